@@ -405,6 +405,7 @@ AsciiImportResult ImportAscii(Table& dest, const AsciiImportSpec& spec, const Lo
             } catch (const std::exception& e) {
                 s.end = LoopEnd::ReadFailure;
                 s.detail = e.what();
+                s.failure = std::current_exception();
                 break;
             }
             if (r.failed()) {
@@ -446,6 +447,7 @@ AsciiImportResult ImportAscii(Table& dest, const AsciiImportSpec& spec, const Lo
             } catch (const std::exception& e) {
                 s.end = LoopEnd::WriteFailure;
                 s.detail = e.what();
+                s.failure = std::current_exception();
                 try {
                     dest.cancel();
                 } catch (const std::exception&) {
@@ -464,6 +466,7 @@ AsciiImportResult ImportAscii(Table& dest, const AsciiImportSpec& spec, const Lo
     } catch (const std::exception& e) {
         s.end = LoopEnd::WriteFailure;
         s.detail = e.what();
+        s.failure = std::current_exception();
     }
     if (hooks.status)
         hooks.status("");

@@ -212,6 +212,7 @@ LoopSummary copyLoop(Table& dest, Table& source, const LoopHooks& hooks, Fill fi
     } catch (const std::exception& e) {
         s.end = LoopEnd::Error;
         s.detail = e.what();
+        s.failure = std::current_exception();
         try {
             dest.cancel();
         } catch (const std::exception&) {
@@ -222,6 +223,7 @@ LoopSummary copyLoop(Table& dest, Table& source, const LoopHooks& hooks, Fill fi
     } catch (const std::exception& e) {
         s.end = LoopEnd::Error;
         s.detail = e.what();
+        s.failure = std::current_exception();
     }
     if (hooks.status)
         hooks.status("");
