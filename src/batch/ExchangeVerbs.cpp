@@ -83,6 +83,8 @@ void printNotes(const LoopSummary& s)
 {
     for (const auto& n : s.notes)
         std::cerr << "unrepresentable: " << n << "\n";
+    for (const auto& r : s.remarks)
+        std::cerr << r << "\n";
     if (!s.detail.empty() && s.end != LoopEnd::Complete)
         std::cerr << s.detail << "\n";
 }

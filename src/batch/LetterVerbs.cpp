@@ -55,10 +55,10 @@ void findLetter(Table& letters, const std::string& description)
 int letterImport(const Args& a)
 {
     auto gui = StartApplication();
-    QFile f(QString::fromStdString(a.positional[1]));
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + a.positional[1] + ": " + f.errorString().toStdString());
-    const QByteArray rtf = f.readAll();
+    QByteArray rtf;
+    QString why;
+    if (!richtext::ReadRtfFile(QString::fromStdString(a.positional[1]), rtf, &why))
+        throw std::runtime_error(why.toStdString());
     Table letters;
     openLetters(letters, store::OpenMode::Exclusive);
     QTextDocument probe;

@@ -16,6 +16,10 @@ std::string LoopSummary::line() const
 {
     std::string s = "read " + std::to_string(read) + ", written " + std::to_string(written) + ", cut " +
                     std::to_string(cut) + ", unrepresentable " + std::to_string(unrepresentable);
+    if (longLines)
+        s += ", long lines cut " + std::to_string(longLines);
+    if (badDates)
+        s += ", dates not read " + std::to_string(badDates);
     switch (end) {
     case LoopEnd::Complete: break;
     case LoopEnd::Cancelled: s += " (cancelled)"; break;

@@ -27,7 +27,10 @@ struct LoopSummary {
     uint32_t written = 0;          // records imported or exported
     uint32_t cut = 0;              // values cut to a field's width
     uint32_t unrepresentable = 0;  // values holding characters the target's code page lacks
-    std::vector<std::string> notes;  // the first few values behind the counts, for the user
+    uint32_t longLines = 0;        // text lines cut at the line length
+    uint32_t badDates = 0;         // dates that could not be read as dates (left empty)
+    std::vector<std::string> notes;    // the first few unrepresentable values, for the user
+    std::vector<std::string> remarks;  // the first few lines cut and dates not read, for the user
     std::string detail;              // the cause of a failure
     std::exception_ptr failure;      // the failure itself, when one was caught
     bool undone = false;             // the run failed and the address file was put back (detail says so)

@@ -209,7 +209,8 @@ File& File::operator=(File&& other) noexcept {
 
 void File::open(const std::string& path, Mode mode) {
     close();
-    int flags = O_CLOEXEC;
+    // Non-blocking, so that a named pipe in a file's place is refused instead of waited on.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
         case Mode::Read: flags |= O_RDONLY; break;
         case Mode::ReadWrite: flags |= O_RDWR; break;
@@ -224,6 +225,7 @@ void File::open(const std::string& path, Mode mode) {
         ::close(fd);
         throw Error(path, "Cannot open", "not a regular file");
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     writable_ = mode != Mode::Read;
     path_ = path;

@@ -44,6 +44,23 @@ QString askFile(QWidget* parent, const QString& caption, const QString& filter)
     return path;
 }
 
+// The lines cut and the dates not read, when there were any.
+void showRemarks(const LoopSummary& r)
+{
+    if (r.remarks.empty())
+        return;
+    QString text;
+    if (r.longLines)
+        text += QStringLiteral("%1 lines were longer than %2 bytes; the rest of each was dropped.\n")
+                    .arg(r.longLines)
+                    .arg(kMaxLineLength);
+    if (r.badDates)
+        text += QStringLiteral("%1 dates could not be read as dates and were left empty.\n").arg(r.badDates);
+    for (const auto& n : r.remarks)
+        text += "\n" + q(n);
+    ShowInfo(text);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -308,6 +325,7 @@ void TAsciiImport::Import()
             text += "\n" + q(n);
         ShowInfo(text);
     }
+    showRemarks(r.summary);
     finishRun();
 }
 
@@ -438,10 +456,12 @@ void TDBFImport::Import()
         return ImportDbf(dest_, *source_, mapping_, shortDate_, h);
     });
     status_->clear();
-    if (r.undone)
+    if (r.undone) {
         ui::ShowError(q(r.detail));
-    else
+    } else {
         ShowInfo(q(DbfImportMessage(r)));
+        showRemarks(r);
+    }
     source_->close();
     finishRun();
 }
@@ -529,10 +549,12 @@ void TImportOlder::Import()
         return ImportOlder(dest_, *source_, generation_, shortDate_, h);
     });
     status_->clear();
-    if (r.undone)
+    if (r.undone) {
         ui::ShowError(q(r.detail));
-    else
+    } else {
         ShowInfo(q(DbfImportMessage(r)));
+        showRemarks(r);
+    }
     source_->close();
     finishRun();
 }
