@@ -91,6 +91,7 @@ std::string openSystemTable(SystemTable which, Table& table, const std::string& 
         }
     } catch (const Error& e) {
         table.close();
+        if (missing) return failure + "\nIt cannot be created: " + (e.cause().empty() ? std::string(e.what()) : e.cause()) + ".";
         return failure + "\n" + openFailureCause(e);
     }
     // A missing index file is made again without a word; so is one that no longer matches.

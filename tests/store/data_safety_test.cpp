@@ -303,3 +303,26 @@ TEST(DataSafety, LongFileNamesGetShortenedCompanions) {
     t.close();
     EXPECT_FALSE(findInterruptedRun(path));
 }
+
+// Mending the index builds the tags again and nothing else: records marked deleted stay in the file.
+TEST(DataSafety, CheckRebuildKeepsDeletedRecords) {
+    test::TempDir dir;
+    fill(dir.file("a.dbf"), 30);
+    {
+        Table t;
+        ASSERT_EQ(openAddressFile(dir.file("a.dbf"), t), "");
+        t.go(3);
+        t.deleteRecord();
+        t.close();
+    }
+    std::ofstream(dir.file("a.cdx"), std::ios::binary | std::ios::trunc) << "damaged";
+    int status = 0;
+    std::string out = batch(dir, "check a.dbf --rebuild", &status);
+    EXPECT_EQ(status, 0) << out;
+    Table t;
+    t.open(dir.file("a.dbf"), OpenMode::ReadOnly);
+    EXPECT_EQ(t.recCount(), 30u);
+    t.go(3);
+    EXPECT_TRUE(t.deleted());
+    EXPECT_EQ(t.indexState(), IndexState::Ok);
+}

@@ -65,7 +65,8 @@ TEST(SystemTables, SuppliedTablesAreNeverCreated) {
     EXPECT_EQ(openSystemTable(SystemTable::StateRanges, t, sys), "Unable to Open or Create CSZ.DBF");
     EXPECT_FALSE(std::ifstream(sys + "LBLTPL.DBF").good());
     EXPECT_FALSE(std::ifstream(sys + "CSZ.DBF").good());
-    EXPECT_EQ(openSystemTable(SystemTable::Report, t, sys + "missing/"), "Unable to Open or Create REPORT.DBF");
+    EXPECT_EQ(openSystemTable(SystemTable::Report, t, sys + "missing/"),
+              "Unable to Open or Create REPORT.DBF\nIt cannot be created: no such file or folder.");
 }
 
 TEST(SystemTables, MissingOrStaleIndexIsRemadeSilently) {

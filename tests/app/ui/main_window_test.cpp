@@ -8,6 +8,7 @@
 #include "ProgramDir.h"
 #include "StartUp.h"
 #include "TAddressMain.h"
+#include "Run.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <deque>
 #include <map>
@@ -779,4 +783,47 @@ TEST_F(MainWindowTest, DateBoxTakesATypedDate)
     QTest::keyClick(box, Qt::Key_Delete);  // an empty box clears the date
     ASSERT_TRUE(w->saveRecord());
     EXPECT_EQ(w->TableAVX().getString("DATE"), "");
+}
+
+// A change cut short by a crash is named when the file opens next, and its copy offered back.
+TEST_F(MainWindowTest, InterruptedChangeIsOfferedBackOnOpening)
+{
+    for (const bool putBack : {true, false}) {
+        SCOPED_TRACE(putBack);
+        const QString path = makeFile(putBack ? "A.DBF" : "B.DBF", kPeople);
+        const std::string p = path.toStdString();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            store::Table t;
+            t.open(p);
+            store::ChangeRun run(t, {"Convert Case", "records", 2, false, 0});
+            t.goTop();
+            t.setString("LNAME", "CHANGED");
+            t.post();
+            run.progress(1);
+            t.flush();
+            _exit(0);  // no finish, no rollback: as a kill leaves it
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(store::findInterruptedRun(p));
+        messages_.clear();
+        answers_ = {putBack};
+        auto w = start();
+        ASSERT_TRUE(w->openFile(path));
+        const MessageRequest* q = question("RESTORE");
+        ASSERT_NE(q, nullptr);
+        // The count in the record is written now and then, not after every record.
+        EXPECT_TRUE(q->text.startsWith(
+            QStringLiteral("The last Convert Case on %1 was interrupted after ").arg(putBack ? "A.DBF" : "B.DBF")))
+            << q->text.toStdString();
+        EXPECT_TRUE(q->text.endsWith(QStringLiteral(" of 2 records. Put back the copy made before it?")))
+            << q->text.toStdString();
+        EXPECT_FALSE(store::findInterruptedRun(p));
+        w.reset();
+        store::Table t;
+        t.open(p, store::OpenMode::ReadOnly);
+        t.go(1);
+        EXPECT_EQ(t.getString("LNAME"), putBack ? "Brown" : "CHANGED");
+    }
 }
