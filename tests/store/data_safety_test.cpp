@@ -326,3 +326,28 @@ TEST(DataSafety, CheckRebuildKeepsDeletedRecords) {
     EXPECT_TRUE(t.deleted());
     EXPECT_EQ(t.indexState(), IndexState::Ok);
 }
+
+// While one holder has the address file, every writing verb of another process is refused with
+// "in use" and changes nothing.
+TEST(DataSafety, WritingVerbsBesideAHolderAreRefused) {
+    test::TempDir dir;
+    fill(dir.file("a.dbf"), 20);
+    { std::ofstream(dir.file("in.csv")) << "\"Zed\",\"Ann\"\r\n"; }
+    const std::string before = slurp(dir.file("a.dbf")) + slurp(dir.file("a.fpt")) + slurp(dir.file("a.cdx"));
+    Table holder;
+    ASSERT_EQ(openAddressFile(dir.file("a.dbf"), holder), "");
+    for (const char* args : {"convert-case a.dbf --fields LNAME --to upper", "delete a.dbf --all",
+                             "replace a.dbf --field LNAME --contains N --set X", "import-csv a.dbf in.csv --map 1=LNAME",
+                             "statezip a.dbf --tag", "pack a.dbf", "reindex a.dbf", "check a.dbf --rebuild",
+                             "export a.dbf --text out.txt"}) {
+        SCOPED_TRACE(args);
+        int status = 0;
+        std::string out = batch(dir, args, &status);
+        EXPECT_NE(status, 0) << out;
+        EXPECT_NE(out.find("in use"), std::string::npos) << out;
+    }
+    holder.close();
+    EXPECT_EQ(slurp(dir.file("a.dbf")) + slurp(dir.file("a.fpt")) + slurp(dir.file("a.cdx")), before);
+    EXPECT_FALSE(fs::exists(dir.file("out.txt")));
+    EXPECT_TRUE(hiddenFiles(dir.path()).empty());
+}
