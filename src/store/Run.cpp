@@ -59,17 +59,6 @@ std::optional<RunRecord> readRecord(const std::string& dbfPath) {
     return parseRecord(dbfPath, readWhole(path));
 }
 
-// The files of a copy: its DBF and the memo and index beside it.
-std::vector<std::string> copyFiles(const std::string& copyDbf) {
-    std::vector<std::string> out;
-    for (const char* ext : {".fpt", ".cdx"}) {
-        std::string s = findSibling(copyDbf, ext);
-        if (!s.empty()) out.push_back(s);
-    }
-    out.push_back(copyDbf);
-    return out;
-}
-
 void removeCopy(const std::string& copyDbf) {
     // The DBF first: a copy without its DBF is an incomplete one.
     File::remove(copyDbf);
@@ -220,11 +209,25 @@ std::string copyTableFiles(Table& table, bool dated, std::time_t now) {
         target = siblingName(stem, privateSuffix("copy") + ext, ".");
     }
     const std::string targetStem = stemOf(target);
-    for (const char* e : {".fpt", ".cdx"}) {
-        std::string from = findSibling(dbf, e);
-        if (!from.empty()) copyWhole(from, targetStem + extensionOf(from));
+    std::vector<std::string> written;
+    try {
+        for (const char* e : {".fpt", ".cdx"}) {
+            std::string from = findSibling(dbf, e);
+            if (from.empty()) continue;
+            written.push_back(targetStem + extensionOf(from));
+            copyWhole(from, written.back());
+        }
+        copyWhole(dbf, target);
+    } catch (...) {
+        // No part of a copy is left behind.
+        for (const auto& f : written) {
+            try {
+                File::remove(f);
+            } catch (const Error&) {
+            }
+        }
+        throw;
     }
-    copyWhole(dbf, target);
     return target;
 }
 
@@ -352,7 +355,7 @@ void removeLeftoverTemps(const std::string& dbfPath) {
             std::string text = readWhole(r);
             auto rec = parseRecord(r, text);
             if (rec && !rec->copy.empty())
-                for (const auto& f : copyFiles(rec->copy)) kept.insert(baseName(f));
+                for (const auto& f : tableFiles(rec->copy)) kept.insert(baseName(f));
             // Companions of a copy whose name differs only in the extension's case.
             if (rec && !rec->copy.empty()) kept.insert(baseName(stemOf(rec->copy)));
         } catch (const Error&) {
