@@ -1628,7 +1628,18 @@ void Table::pack(const ProgressFn& progress) {
     cdx_.close();
     tagExprs_.clear();
     memo_.close();
-    commitPackFiles(marker, {dbfTemp, memoTemp, newIndex ? cdxTemp : std::string()}, path, memoPath, cdxPath);
+    const PackFiles made{dbfTemp, memoTemp, newIndex ? cdxTemp : std::string()};
+    try {
+        commitPackFiles(marker, made, path, memoPath, cdxPath);
+    } catch (const Error&) {
+        // Renames are retried once; the marker completes them on the next open otherwise.
+        try {
+            commitPackFiles(marker, made, path, memoPath, cdxPath);
+        } catch (const Error& e) {
+            throw Error(path, "Cannot complete the pack",
+                        e.cause() + "; the packed table takes its place the next time it is opened");
+        }
+    }
     out.setPath(path);
     dbf_.open(std::move(out));
     if (packMemo) memo_.open(memoPath, MemoFile::Kind::Fpt, true);
