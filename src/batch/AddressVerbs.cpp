@@ -5,6 +5,7 @@
 #include "DemoData.h"
 #include "File.h"
 #include "ProgramDir.h"
+#include "Run.h"
 #include "SystemTables.h"
 
 #include <chrono>
@@ -40,7 +41,14 @@ int check(const Args& a) {
     const std::string& path = a.positional[0];
     if (!File::exists(path)) throw Error(path, "Cannot check", "no such file");
     Table t;
-    t.open(path, OpenMode::Exclusive);
+    try {
+        t.open(path, OpenMode::Exclusive);
+    } catch (const InterruptedRunError& e) {
+        std::cerr << interruptedRunText(path, e.run()) << "\n"
+                  << "Run \"addrova-batch restore " << path << "\" to put back the copy made before it, or \"addrova-batch restore "
+                  << path << " --keep-current\" to keep the file as it is.\n";
+        return 1;
+    }
     for (const auto& f : addressFields())
         if (t.fieldIndex(f.name) < 0) throw Error(path, "Not an address file", std::string("it has no field ") + f.name);
     auto problem = [&]() -> std::string {
@@ -57,7 +65,8 @@ int check(const Args& a) {
             std::cerr << "Run \"addrova-batch check " << path << " --rebuild\" to rebuild it.\n";
             return 1;
         }
-        rebuildAddressIndexes(t);
+        // The tags alone: deleted records stay in the file.
+        buildAddressTags(t);
         why = problem();
         if (!why.empty()) {
             std::cerr << "The index is still incomplete: " << why << "\n";
@@ -66,6 +75,24 @@ int check(const Args& a) {
         std::cout << "Rebuilt the indexes\n";
     }
     std::cout << "OK: " << t.recCount() << " records, " << t.orderCount() << " tags\n";
+    return 0;
+}
+
+int restore(const Args& a) {
+    const std::string& path = a.positional[0];
+    if (!File::exists(path)) throw Error(path, "Cannot restore", "no such file");
+    auto run = findInterruptedRun(path);
+    if (!run) {
+        std::cerr << "No interrupted change is recorded for " << path << "\n";
+        return 1;
+    }
+    if (a.has("keep-current")) {
+        keepInterruptedRun(path);
+        std::cout << "Kept " << path << " as the interrupted " << run->verb << " left it; its index was rebuilt\n";
+        return 0;
+    }
+    restoreInterruptedRun(path);
+    std::cout << "Put back the copy made before the " << run->verb << " on " << baseName(path) << "\n";
     return 0;
 }
 
@@ -144,8 +171,13 @@ int demo(const Args& a) {
 void addAddressVerbs(std::vector<Verb>& verbs) {
     verbs.push_back({"create", "FILE", "a new address file with its 23 fields and 26 tags", {}, {}, 1, 1, create});
     verbs.push_back({"check", "FILE [--rebuild]",
-                     "open an address file as the window does and walk every tag; --rebuild mends the index", {},
-                     {"rebuild"}, 1, 1, check});
+                     "open an address file as the window does and walk every tag; --rebuild builds the tags again "
+                     "(deleted records stay); an interrupted change is reported",
+                     {}, {"rebuild"}, 1, 1, check});
+    verbs.push_back({"restore", "FILE [--keep-current]",
+                     "put back the copy taken before a change that was interrupted (--keep-current: keep the file "
+                     "as the change left it)",
+                     {}, {"keep-current"}, 1, 1, restore});
     verbs.push_back({"compose", "FILE RECNO", "the five composed fields of a record", {}, {}, 2, 2, compose});
     verbs.push_back({"sysdata", "", "open or create the system tables and list them", {}, {}, 0, 0, sysdata});
     verbs.push_back({"rebuild-system-indexes", "", "pack the system tables and rebuild their indexes", {}, {}, 0, 0,

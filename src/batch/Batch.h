@@ -64,7 +64,7 @@ Setup FindStoredLayout(store::SystemTable which, const std::string& kind, const 
                        const std::string& description, Read read, const std::string& selection = {})
 {
     store::Table layouts;
-    const std::string problem = store::openSystemTable(which, layouts, app::SysdataDir());
+    const std::string problem = store::openSystemTable(which, layouts, app::SysdataDir(), store::OpenMode::ReadOnly);
     if (!problem.empty())
         throw std::runtime_error(problem);
     if (!selection.empty())

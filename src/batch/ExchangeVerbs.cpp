@@ -83,15 +83,22 @@ void printNotes(const LoopSummary& s)
 {
     for (const auto& n : s.notes)
         std::cerr << "unrepresentable: " << n << "\n";
+    for (const auto& r : s.remarks)
+        std::cerr << r << "\n";
     if (!s.detail.empty() && s.end != LoopEnd::Complete)
         std::cerr << s.detail << "\n";
 }
 
+// The tags were built again by the guarded import; a failure put the file back.
 int finishImport(Table& dest, const LoopSummary& s, const std::string& message)
 {
-    RebuildAddressTags(dest, terminalHooks());
     endProgress();
     dest.close();
+    if (s.undone) {
+        std::cerr << s.detail << "\n";
+        std::cout << "Summary: " << s.line() << "\n";
+        return 1;
+    }
     printNotes(s);
     std::cout << message << "\n" << "Summary: " << s.line() << "\n";
     return s.end == LoopEnd::Complete ? 0 : 1;
@@ -137,13 +144,18 @@ int importCsv(const Args& a)
     }
     std::cerr << "Reading " << file << " as " << EncodingName(scan.encoding) << ", " << scan.columns.size()
               << " columns\n";
-    const AsciiImportResult r = ImportAscii(dest, spec, terminalHooks());
-    endProgress();
-    if (!r.started) {
-        std::cerr << r.summary.detail << "\n";
+    bool started = true;
+    const LoopSummary s = GuardedImport(dest, "lines", 0, terminalHooks(), [&](const LoopHooks& h) {
+        AsciiImportResult r = ImportAscii(dest, spec, h);
+        started = r.started;
+        return r.summary;
+    });
+    if (!started) {
+        endProgress();
+        std::cerr << s.detail << "\n";
         return 1;
     }
-    return finishImport(dest, r.summary, AsciiImportMessage(r.summary));
+    return finishImport(dest, s, AsciiImportMessage(s));
 }
 
 int importDbf(const Args& a)
@@ -204,8 +216,9 @@ int importDbf(const Args& a)
         std::cerr << problem << "\n";
         return 1;
     }
-    const LoopSummary s = ImportDbf(dest, source, mapping, app::ShortDateFormat(), terminalHooks());
-    endProgress();
+    const LoopSummary s = GuardedImport(dest, "records", source.recCount(), terminalHooks(), [&](const LoopHooks& h) {
+        return ImportDbf(dest, source, mapping, app::ShortDateFormat(), h);
+    });
     source.close();
     return finishImport(dest, s, DbfImportMessage(s));
 }
@@ -229,8 +242,9 @@ int importOlder(const Args& a)
         std::cerr << problem << "\n";
         return 1;
     }
-    const LoopSummary s = ImportOlder(dest, source, g, app::ShortDateFormat(), terminalHooks());
-    endProgress();
+    const LoopSummary s = GuardedImport(dest, "records", source.recCount(), terminalHooks(), [&](const LoopHooks& h) {
+        return ImportOlder(dest, source, g, app::ShortDateFormat(), h);
+    });
     source.close();
     return finishImport(dest, s, DbfImportMessage(s));
 }

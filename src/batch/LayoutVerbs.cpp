@@ -80,11 +80,7 @@ int renderLayout(const Args& a) {
     }
     QString path = QString::fromStdString(a.positional[0]);
     if (!QFileInfo::exists(path)) throw std::runtime_error("no such layout file: " + a.positional[0]);
-    try {
-        TGLabelObjectFiler::LoadObjects(&host, &host, path, host.ppi());
-    } catch (const LayoutStreamError& e) {
-        throw std::runtime_error(a.positional[0] + ": " + e.what());
-    }
+    TGLabelObjectFiler::LoadObjects(&host, &host, path, host.ppi());  // failures name the file
     // The page: the given size, else the objects' extent rounded up to a quarter inch.
     int right = 0, bottom = 0;
     for (auto* o : layoutObjects(&host)) {

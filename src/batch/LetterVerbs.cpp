@@ -7,6 +7,7 @@
 #include "RecordChoice.h"
 #include "RecordSource.h"
 #include "Rtf.h"
+#include "Run.h"
 #include "SystemTables.h"
 #include "Table.h"
 
@@ -25,10 +26,10 @@ namespace {
 
 using store::Table;
 
-void openLetters(Table& letters)
+void openLetters(Table& letters, store::OpenMode mode = store::OpenMode::ReadOnly)
 {
     app::PrepareProgramDir();
-    const std::string problem = store::openSystemTable(store::SystemTable::Letter, letters, app::SysdataDir());
+    const std::string problem = store::openSystemTable(store::SystemTable::Letter, letters, app::SysdataDir(), mode);
     if (!problem.empty())
         throw std::runtime_error(problem);
     letters.setOrder(0);
@@ -54,12 +55,12 @@ void findLetter(Table& letters, const std::string& description)
 int letterImport(const Args& a)
 {
     auto gui = StartApplication();
-    QFile f(QString::fromStdString(a.positional[1]));
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + a.positional[1] + ": " + f.errorString().toStdString());
-    const QByteArray rtf = f.readAll();
+    QByteArray rtf;
+    QString why;
+    if (!richtext::ReadRtfFile(QString::fromStdString(a.positional[1]), rtf, &why))
+        throw std::runtime_error(why.toStdString());
     Table letters;
-    openLetters(letters);
+    openLetters(letters, store::OpenMode::Exclusive);
     QTextDocument probe;
     const richtext::RtfResult r = richtext::ReadRtf(rtf, probe);
     if (!r.ok && probe.isEmpty())
@@ -78,12 +79,15 @@ int letterExport(const Args& a)
     Table letters;
     openLetters(letters);
     findLetter(letters, a.positional[0]);
-    QFile out(QString::fromStdString(a.positional[1]));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write " + a.positional[1] + ": " + out.errorString().toStdString());
     const std::string body = letters.getMemo("RTF");
-    out.write(body.data(), static_cast<qint64>(body.size()));
-    return out.flush() ? 0 : 1;
+    store::NewFile out(a.positional[1]);
+    {
+        store::File f(out.path(), store::File::Mode::CreateNew);
+        f.writeAt(body.data(), body.size(), 0);
+        f.sync();
+    }
+    out.commit();
+    return 0;
 }
 
 // "00012_Smith.pdf": the record number and the last name, with characters unsafe in file names left out.

@@ -81,7 +81,7 @@ int statezip(const Args& a)
     postal::StateRanges ranges;
     {
         Table csz;
-        const std::string problem = store::openSystemTable(store::SystemTable::StateRanges, csz, sysdata);
+        const std::string problem = store::openSystemTable(store::SystemTable::StateRanges, csz, sysdata, store::OpenMode::ReadOnly);
         if (!problem.empty())
             throw std::runtime_error(problem);
         ranges = postal::StateRanges::Load(csz);

@@ -45,7 +45,7 @@ print::RecordChoice openAddresses(const Args& a, Table& t)
 QString findReport(const std::string& description)
 {
     Table reports;
-    const std::string problem = store::openSystemTable(store::SystemTable::Report, reports, app::SysdataDir());
+    const std::string problem = store::openSystemTable(store::SystemTable::Report, reports, app::SysdataDir(), store::OpenMode::ReadOnly);
     if (!problem.empty())
         throw std::runtime_error(problem);
     reports.setSelection("not DELETED()");

@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "Maintenance.h"
 #include "ProgramDir.h"
+#include "Run.h"
 #include "Table.h"
 
 #include <ctime>
@@ -30,12 +31,34 @@ void openForTools(const std::string& path, Table& t)
 std::string in(const Table& t, const std::string& utf8) { return store::fromUtf8(utf8, t.codePage()); }
 std::string out(const Table& t, const std::string& text) { return store::toUtf8(text, t.codePage()); }
 
-// The safety copy before records change, when the settings (or --no-safety-copy) allow it.
-std::string safetyCopy(const Args& a, Table& t)
+// Runs a change all or nothing; the copy taken first is the user's dated safety copy when the
+// settings (or --no-safety-copy) allow it. Returns the loop's result and the copy's path ("" when
+// none is kept); a failure throws with the whole message.
+std::pair<tools::LoopResult, std::string> runTool(const Args& a, Table& t, const char* verb,
+                                                  const std::function<tools::LoopResult(const tools::StepFn&)>& loop)
 {
-    if (a.has("no-safety-copy") || !tools::keepSafetyCopy())
-        return {};
-    return tools::makeSafetyCopy(t, std::time(nullptr));
+    store::ChangeRun::Options o;
+    o.verb = verb;
+    o.keepCopy = !a.has("no-safety-copy") && tools::keepSafetyCopy();
+    std::string copy;
+    auto r = store::runChange(t, o, [&](store::ChangeRun& run) {
+        copy = run.safetyCopy();
+        return loop([&run](uint32_t done, uint32_t total) {
+            run.setTotal(total);
+            run.progress(done);
+            return true;
+        });
+    });
+    return {r, copy};
+}
+
+// A filter given on the command line must say something.
+std::string filterOption(const Args& a, const char* name)
+{
+    const std::string f = a.get(name);
+    if (f.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw UsageError{std::string("--") + name + " needs an expression (use --all for every record)"};
+    return f;
 }
 
 void tellCopy(const std::string& copy)
@@ -126,9 +149,10 @@ int convertCase(const Args& a)
     Table t;
     openForTools(a.positional[0], t);
     t.setDeleted(true);
-    t.setSelection(selectionFor(t, a.get("filter")));
-    const std::string copy = safetyCopy(a, t);
-    const auto r = tools::convertRecords(t, fields, mode, tools::RecordScope::Filter);
+    t.setSelection(selectionFor(t, a.has("filter") ? filterOption(a, "filter") : std::string()));
+    const auto [r, copy] = runTool(a, t, "Convert Case", [&](const tools::StepFn& step) {
+        return tools::convertRecords(t, fields, mode, tools::RecordScope::Filter, step);
+    });
     t.close();
     std::cout << "Converted " << r.count << " records\n";
     tellCopy(copy);
@@ -157,7 +181,7 @@ int replace(const Args& a)
     s.wholeField = a.has("set");
     s.replacement = in(t, a.get(s.wholeField ? "set" : "replace-match"));
     if (a.has("filter"))
-        s.filter = in(t, a.get("filter"));
+        s.filter = in(t, filterOption(a, "filter"));
     std::string expr;
     try {
         expr = tools::searchExpression(s);
@@ -165,9 +189,9 @@ int replace(const Args& a)
         throw UsageError{e.what()};
     }
     t.setDeleted(true);
-    const std::string copy = safetyCopy(a, t);
     std::cerr << out(t, tools::replaceQuestion(s)) << "\n";
-    const auto r = tools::replaceRecords(t, s);
+    const auto [r, copy] = runTool(a, t, "Search and Replace",
+                                   [&](const tools::StepFn& step) { return tools::replaceRecords(t, s, step); });
     t.close();
     std::cout << "Replaced " << r.count << " records\nReplacement done\n";
     tellCopy(copy);
@@ -182,14 +206,15 @@ int deleteVerb(const Args& a)
     Table t;
     openForTools(a.positional[0], t);
     t.setDeleted(true);
-    const std::string filter = a.has("all") ? "" : in(t, a.get(a.has("filter") ? "filter" : "not-filter"));
+    const std::string filter = a.has("all") ? "" : in(t, filterOption(a, a.has("filter") ? "filter" : "not-filter"));
     if (!filter.empty())
         t.compile(filter);  // a wrong expression fails before anything changes
-    const std::string copy = safetyCopy(a, t);
     const auto choice = a.has("all") ? tools::DeleteChoice::All
                         : a.has("filter") ? tools::DeleteChoice::Matching
                                           : tools::DeleteChoice::NotMatching;
-    const auto r = tools::deleteRecords(t, choice, filter);
+    const auto [r, copy] = runTool(a, t, "Delete Records", [&](const tools::StepFn& step) {
+        return tools::deleteRecords(t, choice, filter, step);
+    });
     t.close();
     std::cout << tools::deletedText(r.count) << "\n" << tools::kRebuildAdvice << "\n";
     tellCopy(copy);

@@ -91,7 +91,7 @@ bool EnvelopePrintRun::LoadLayout()
         for (auto* o : layout::layoutObjects(host_.get()))
             delete o;
         say(QStringLiteral("The envelope layout %1 could not be read: %2")
-                .arg(QString::fromStdString(setup_.binary), QString::fromLocal8Bit(e.what())));
+                .arg(QString::fromStdString(setup_.binary), QString::fromLocal8Bit(layout::ReadFailure(e).c_str())));
         return false;
     }
     return true;

@@ -1,15 +1,18 @@
 #include "EnvelopeStore.h"
 
+#include "InputFile.h"
 #include "Table.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include <unistd.h>
 
 namespace addrova::envelopes {
 
@@ -121,22 +124,38 @@ std::string NextEnvelopeBinaryName(const std::string& sysdataDir)
 
 bool CopyLayoutFile(const std::string& from, const std::string& to)
 {
-    std::ifstream in(from, std::ios::binary);
-    if (!in)
+    // Only a regular file of a layout's size: a pipe would block, a device never end.
+    std::string problem;
+    const int fd = store::OpenInputFile(from, problem, store::kMaxDocumentBytes);
+    if (fd < 0)
         return false;
     const std::string part = to + ".part";
+    bool ok = true;
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        if (!out)
+        if (!out) {
+            ::close(fd);
             return false;
-        std::array<char, 2048> block{};
-        while (in) {
-            in.read(block.data(), block.size());
-            const std::streamsize got = in.gcount();
-            if (got > 0)
-                out.write(block.data(), got);
         }
-        if (in.bad() || !out.flush()) {
+        std::array<char, 2048> block{};
+        uint64_t copied = 0;
+        for (;;) {
+            const ssize_t got = ::read(fd, block.data(), block.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                ok = got == 0;
+                break;
+            }
+            copied += uint64_t(got);
+            if (copied > store::kMaxDocumentBytes) {
+                ok = false;
+                break;
+            }
+            out.write(block.data(), got);
+        }
+        ::close(fd);
+        if (!ok || !out.flush()) {
             out.close();
             std::error_code ec;
             fs::remove(part, ec);

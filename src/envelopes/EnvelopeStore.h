@@ -63,7 +63,8 @@ bool PlainFileName(const std::string& name);
 std::string NextEnvelopeBinaryName(const std::string& sysdataDir);
 
 // Copies a layout file byte for byte in blocks of 2048 bytes; false (nothing written) when the
-// source cannot be opened or the copy cannot be written.
+// source cannot be opened, is not a regular file, is larger than a layout may be, or the copy cannot
+// be written.
 bool CopyLayoutFile(const std::string& from, const std::string& to);
 
 // Deletes the current layout record and its file in sysdata.

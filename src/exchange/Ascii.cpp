@@ -3,8 +3,10 @@
 #include "CodePage.h"
 #include "Error.h"
 #include "File.h"
+#include "InputFile.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace addrova::exchange {
 
@@ -54,6 +56,17 @@ std::string CleanValue(std::string_view marked)
     return v;
 }
 
+void CloseCutValue(std::vector<std::string>& marked)
+{
+    if (marked.empty())
+        return;
+    std::string& v = marked.back();
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+        return;  // closed before the cut: cleaning takes both quotes off
+    if (!v.empty() && v.front() == '"')
+        v.erase(0, 1);
+}
+
 std::vector<std::string> ParseAsciiLine(std::string_view line)
 {
     std::vector<std::string> values = SplitMarked(line);
@@ -74,7 +87,28 @@ const char* EncodingName(Encoding e)
 
 // ---------------------------------------------------------------------------------------------
 
-TextReader::TextReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")), buf_(1 << 16) {}
+namespace {
+
+// A stdio stream on a regular file, or null with the reason.
+std::FILE* openText(const std::string& path, std::string& problem)
+{
+    const int fd = OpenInputFile(path, problem);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        problem = "cannot be read";
+    }
+    return f;
+}
+
+}  // namespace
+
+TextReader::TextReader(const std::string& path) : buf_(1 << 16)
+{
+    file_ = openText(path, problem_);
+}
 
 TextReader::~TextReader()
 {
@@ -126,6 +160,7 @@ void TextReader::skipBom()
 bool TextReader::readLine(std::string& line, size_t maxLength)
 {
     line.clear();
+    cut_ = false;
     int c = get();
     if (c == EOF)
         return false;
@@ -136,6 +171,8 @@ bool TextReader::readLine(std::string& line, size_t maxLength)
         }
         if (line.size() < maxLength)
             line += static_cast<char>(c);
+        else
+            cut_ = true;
     }
     ++line_;
     return true;
@@ -189,7 +226,7 @@ bool TextReader::readRecord(std::vector<std::string>& values, size_t maxValue, s
 TextProbe ProbeTextFile(const std::string& path)
 {
     TextProbe p;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = openText(path, p.problem);
     if (!f)
         return p;
     std::vector<unsigned char> buf(1 << 16);
@@ -254,6 +291,8 @@ TextProbe ProbeTextFile(const std::string& path)
         }
     }
     p.readable = !std::ferror(f);
+    if (!p.readable)
+        p.problem = "cannot be read: a read error at byte " + std::to_string(p.bytes);
     std::fclose(f);
     if (need != 0 && p.validUtf8) {
         p.validUtf8 = false;
@@ -268,18 +307,18 @@ Encoding ResolveEncoding(Encoding asked, const TextProbe& probe, std::string& pr
 {
     problem.clear();
     if (!probe.readable) {
-        problem = "The file cannot be read.";
+        problem = probe.problem.empty() ? "cannot be read" : probe.problem;
         return Encoding::Cp1252;
     }
     if (probe.nulLine) {
-        problem = "Line " + std::to_string(probe.nulLine) + " holds a NUL byte: this is not a text file.";
+        problem = "is not a text file: line " + std::to_string(probe.nulLine) + " holds a NUL byte";
         return Encoding::Cp1252;
     }
     Encoding e = asked;
     if (e == Encoding::Auto)
         e = probe.bom || (probe.nonAscii && probe.validUtf8) ? Encoding::Utf8 : Encoding::Cp1252;
     if (e == Encoding::Utf8 && !probe.validUtf8)
-        problem = "Line " + std::to_string(probe.badUtf8Line) + " is not valid UTF-8.";
+        problem = "is not valid UTF-8 at line " + std::to_string(probe.badUtf8Line);
     return e;
 }
 
@@ -303,6 +342,13 @@ namespace {
 
 const std::string kUnable = "Unable to import from this file";
 
+// The refusal: the first line as the window has always said it, the second naming the file and
+// what is wrong with it.
+std::string unable(const std::string& path, const std::string& why)
+{
+    return kUnable + "\n" + path + " " + why + ".";
+}
+
 // Reads the next line or record into marked values (RFC 4180 values need no marks).
 bool nextValues(TextReader& r, bool rfc, std::string& line, std::vector<std::string>& values)
 {
@@ -323,12 +369,12 @@ AsciiScan ScanAsciiFile(const std::string& path, const AsciiOptions& options)
     std::string why;
     scan.encoding = ResolveEncoding(options.encoding, probe, why);
     if (!why.empty()) {
-        scan.problem = kUnable + "\n\n" + why;
+        scan.problem = unable(path, why);
         return scan;
     }
     TextReader r(path);
     if (!r.isOpen()) {
-        scan.problem = kUnable;
+        scan.problem = unable(path, r.problem().empty() ? "cannot be read" : r.problem());
         return scan;
     }
     if (scan.encoding == Encoding::Utf8)
@@ -338,6 +384,8 @@ AsciiScan ScanAsciiFile(const std::string& path, const AsciiOptions& options)
     std::vector<std::string> values;
     int read = 0;
     while (read < kSampleLines && nextValues(r, options.rfc4180, line, values)) {
+        if (!options.rfc4180 && r.lineCut())
+            CloseCutValue(values);
         if (values.size() > kMaxColumns)
             values.resize(kMaxColumns);
         if (read == 0)
@@ -357,8 +405,16 @@ AsciiScan ScanAsciiFile(const std::string& path, const AsciiOptions& options)
         scan.sample.push_back(std::move(row));
         ++read;
     }
-    if (r.failed() || read < 2) {
-        scan.problem = kUnable;
+    if (r.failed())
+        why = "cannot be read: a read error after " + std::to_string(read) + " lines";
+    else if (read == 0)
+        why = probe.bytes == 0 ? "is empty" : "holds no lines";
+    else if (read < 2)
+        why = options.rfc4180 ? "has a title line and no records" : "has only one line; an import needs two or more";
+    else if (scan.columns.size() == 1 && scan.sample[0][0].empty())
+        why = "has an empty first line, so no columns (they are counted on the first line)";
+    if (!why.empty()) {
+        scan.problem = unable(path, why);
         scan.columns.clear();
         return scan;
     }
@@ -377,10 +433,10 @@ AsciiImportResult ImportAscii(Table& dest, const AsciiImportSpec& spec, const Lo
     const Encoding enc = ResolveEncoding(spec.options.encoding, probe, why);
     TextReader r(spec.path);
     if (why.empty() && !r.isOpen())
-        why = "The file cannot be read.";
+        why = r.problem().empty() ? "cannot be read" : r.problem();
     if (!why.empty()) {
         s.end = LoopEnd::ReadFailure;
-        s.detail = kUnable + "\n\n" + why;
+        s.detail = unable(spec.path, why);
         return result;
     }
     if (enc == Encoding::Utf8)
@@ -405,6 +461,7 @@ AsciiImportResult ImportAscii(Table& dest, const AsciiImportSpec& spec, const Lo
             } catch (const std::exception& e) {
                 s.end = LoopEnd::ReadFailure;
                 s.detail = e.what();
+                s.failure = std::current_exception();
                 break;
             }
             if (r.failed()) {
@@ -414,6 +471,13 @@ AsciiImportResult ImportAscii(Table& dest, const AsciiImportSpec& spec, const Lo
             if (!more)
                 break;
             ++s.read;
+            if (!spec.options.rfc4180 && r.lineCut()) {
+                ++s.longLines;
+                CloseCutValue(values);
+                if (s.remarks.size() < 10)
+                    s.remarks.push_back("line " + std::to_string(r.line()) + " is longer than " +
+                                        std::to_string(kMaxLineLength) + " bytes: the rest of it was dropped");
+            }
             if (title) {
                 title = false;
                 continue;
@@ -446,6 +510,7 @@ AsciiImportResult ImportAscii(Table& dest, const AsciiImportSpec& spec, const Lo
             } catch (const std::exception& e) {
                 s.end = LoopEnd::WriteFailure;
                 s.detail = e.what();
+                s.failure = std::current_exception();
                 try {
                     dest.cancel();
                 } catch (const std::exception&) {
@@ -464,6 +529,7 @@ AsciiImportResult ImportAscii(Table& dest, const AsciiImportSpec& spec, const Lo
     } catch (const std::exception& e) {
         s.end = LoopEnd::WriteFailure;
         s.detail = e.what();
+        s.failure = std::current_exception();
     }
     if (hooks.status)
         hooks.status("");

@@ -10,7 +10,7 @@
 
 namespace addrova::exchange {
 
-constexpr size_t kMaxLineLength = 2048;  // the rest of a longer line is dropped
+constexpr size_t kMaxLineLength = 2048;  // classic format: the rest of a longer line is dropped
 constexpr size_t kMaxValueLength = 255;
 constexpr size_t kMaxColumns = 255;
 constexpr int kSampleLines = 10;
@@ -22,6 +22,9 @@ constexpr int kSampleLines = 10;
 std::vector<std::string> SplitMarked(std::string_view line);
 // Character 127 back to a comma; a value that begins and ends with a double quote loses both.
 std::string CleanValue(std::string_view marked);
+// The values of a line cut at kMaxLineLength: a last value whose quotes the cut left open loses its
+// opening quote as well.
+void CloseCutValue(std::vector<std::string>& marked);
 // Both steps: the line's values as the import takes them.
 std::vector<std::string> ParseAsciiLine(std::string_view line);
 
@@ -31,7 +34,8 @@ std::vector<std::string> ParseAsciiLine(std::string_view line);
 enum class Encoding { Auto, Utf8, Cp1252 };
 const char* EncodingName(Encoding e);
 
-// A buffered reader of a file's bytes, by lines or by RFC 4180 records.
+// A buffered reader of a file's bytes, by lines or by RFC 4180 records. Only regular files are
+// opened (a named pipe or a device is refused, problem() says why).
 class TextReader {
 public:
     explicit TextReader(const std::string& path);
@@ -41,9 +45,13 @@ public:
 
     bool isOpen() const { return file_ != nullptr; }
     bool failed() const { return failed_; }
+    // Why the file was not opened: a phrase after its name ("is a named pipe (FIFO), ...").
+    const std::string& problem() const { return problem_; }
     void skipBom();
     // The next line without its end (CR LF, LF or CR), cut to maxLength; false at the end of the file.
     bool readLine(std::string& line, size_t maxLength = kMaxLineLength);
+    // Whether the line readLine() read last was longer than its maxLength.
+    bool lineCut() const { return cut_; }
     // The next RFC 4180 record: quoted values may hold commas, line breaks and doubled quotes.
     // Values are cut to maxValue, records to maxColumns values. False at the end of the file.
     bool readRecord(std::vector<std::string>& values, size_t maxValue = kMaxValueLength,
@@ -60,12 +68,15 @@ private:
     std::vector<char> buf_;
     size_t pos_ = 0, len_ = 0;
     bool failed_ = false;
+    bool cut_ = false;
     uint32_t line_ = 0;
+    std::string problem_;
 };
 
 // What a pass over the whole file found.
 struct TextProbe {
     bool readable = false;
+    std::string problem;  // when not readable: a phrase after the file's name
     uint64_t bytes = 0;
     uint32_t lines = 0;
     bool bom = false;
@@ -77,7 +88,8 @@ struct TextProbe {
 TextProbe ProbeTextFile(const std::string& path);
 
 // The encoding to read with: a byte-order mark or valid UTF-8 with non-ASCII bytes means UTF-8 when
-// asked for Auto. Sets problem when the file cannot be read as text in that encoding.
+// asked for Auto. Sets problem when the file cannot be read as text in that encoding, as a phrase
+// after the file's name ("is not a text file: line 3 holds a NUL byte").
 Encoding ResolveEncoding(Encoding asked, const TextProbe& probe, std::string& problem);
 
 // Converts values read from the file into a table's code page (or UTF-8 for showing them).
@@ -110,7 +122,9 @@ struct AsciiColumn {
 
 struct AsciiScan {
     bool ok = false;
-    std::string problem;  // the message for the user when !ok
+    // The message for the user when !ok: "Unable to import from this file", then a line naming the
+    // file and what is wrong with it.
+    std::string problem;
     Encoding encoding = Encoding::Cp1252;
     std::vector<AsciiColumn> columns;  // n = the values on the first line
     std::vector<std::vector<std::string>> sample;  // the first lines, cleaned, as UTF-8
@@ -128,7 +142,8 @@ struct AsciiImportSpec {
 
 // Appends one record per line of the file (the index file is deleted first; the caller rebuilds the
 // tags afterwards when started is true). A file that cannot be read as text is refused before
-// anything is written (started false, detail the message).
+// anything is written (started false, detail the message). The file is read as a stream, never
+// whole. Classic lines longer than kMaxLineLength are cut; each cut is counted and named by its line.
 struct AsciiImportResult {
     bool started = false;
     LoopSummary summary;

@@ -1,7 +1,6 @@
 #include "Csv.h"
 
-#include <fstream>
-#include <sstream>
+#include "InputFile.h"
 
 namespace addrova::exchange {
 
@@ -73,16 +72,13 @@ bool CsvReader::next(std::vector<std::string>& fields, int& firstLine)
     }
 }
 
-std::string ReadTextFile(const std::string& path)
+std::string ReadTextFile(const std::string& path, uint64_t maxBytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw CsvError("cannot read " + path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad())
-        throw CsvError("cannot read " + path);
-    return s.str();
+    std::string text;
+    const std::string problem = store::ReadInputFile(path, text, maxBytes);
+    if (!problem.empty())
+        throw CsvError(path + " " + problem);
+    return text;
 }
 
 }  // namespace addrova::exchange

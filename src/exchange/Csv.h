@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,7 +30,8 @@ private:
     int line_ = 1;
 };
 
-// The whole of a file; throws CsvError naming the file when it cannot be read.
-std::string ReadTextFile(const std::string& path);
+// The whole of a small file (a table of the program's own); throws CsvError naming the file when it
+// cannot be read, is not a regular file or is larger than maxBytes. Imports stream instead (Ascii.h).
+std::string ReadTextFile(const std::string& path, uint64_t maxBytes = uint64_t(16) << 20);
 
 }  // namespace addrova::exchange

@@ -1,7 +1,9 @@
 #include "DbfImport.h"
 
 #include "AddressFile.h"
+#include "CodePage.h"
 #include "Error.h"
+#include "InputFile.h"
 
 #include <algorithm>
 #include <fstream>
@@ -47,6 +49,10 @@ bool isMemoField(const Field& f) { return f.type == 'M'; }
 std::string OpenSource(Table& source, const std::string& path)
 {
     const std::string unable = "Unable to open the file " + path;
+    // The engine opens the memo and index files beside the table too: none may be a pipe or device.
+    const std::string notAFile = InputTableProblem(path);
+    if (!notAFile.empty())
+        return unable + "\n\n" + notAFile + ".";
     try {
         source.open(path, OpenMode::ReadOnly);
     } catch (const std::exception& e) {
@@ -212,6 +218,7 @@ LoopSummary copyLoop(Table& dest, Table& source, const LoopHooks& hooks, Fill fi
     } catch (const std::exception& e) {
         s.end = LoopEnd::Error;
         s.detail = e.what();
+        s.failure = std::current_exception();
         try {
             dest.cancel();
         } catch (const std::exception&) {
@@ -222,6 +229,7 @@ LoopSummary copyLoop(Table& dest, Table& source, const LoopHooks& hooks, Fill fi
     } catch (const std::exception& e) {
         s.end = LoopEnd::Error;
         s.detail = e.what();
+        s.failure = std::current_exception();
     }
     if (hooks.status)
         hooks.status("");
@@ -259,6 +267,28 @@ std::string DbfImportMessage(const LoopSummary& s)
 }
 
 // ---------------------------------------------------------------------------------------------
+
+std::string ImportedDate(std::string_view text, const std::string& shortDateFormat)
+{
+    std::string d = normaliseDate(text, shortDateFormat);
+    if (!d.empty())
+        return d;
+    // The short format with a four-digit year where it has two ("MM/dd/yy" reading "12/31/1999").
+    std::string fourDigitYear;
+    for (size_t i = 0; i < shortDateFormat.size();) {
+        if (shortDateFormat[i] != 'y') {
+            fourDigitYear += shortDateFormat[i++];
+            continue;
+        }
+        while (i < shortDateFormat.size() && shortDateFormat[i] == 'y')
+            ++i;
+        fourDigitYear += "yyyy";
+    }
+    if (fourDigitYear != shortDateFormat && !(d = normaliseDate(text, fourDigitYear)).empty())
+        return d;
+    // The form the earlier generations wrote whatever the settings: month/day/year.
+    return normaliseDate(text, "M/d/yyyy");
+}
 
 std::string OlderCaption(Generation g)
 {
@@ -315,15 +345,27 @@ LoopSummary ImportOlder(Table& dest, Table& source, Generation g, const std::str
             copy(f, f);
         if (g == Generation::Second) {
             for (const char* f : later)
-                copy(f, f);
+                if (std::string_view(f) != "DATE")
+                    copy(f, f);
         } else {
             copy("NOTES", "CODES");
-            const int sf = source.fieldIndex("DATE"), df = dest.fieldIndex("DATE");
+        }
+        // Both generations: the date as yyyymmdd; a text that is no date is counted, not stored.
+        const int sf = source.fieldIndex("DATE"), df = dest.fieldIndex("DATE");
+        if (sf >= 0 && df >= 0) {
+            std::string text;
             try {
-                const std::string d = normaliseDate(c.text(sf, true), shortDateFormat);
-                if (!d.empty())
-                    dest.setString(df, d);
+                text = c.text(sf, true);
             } catch (const Error&) {
+            }
+            const std::string d = ImportedDate(text, shortDateFormat);
+            if (!d.empty()) {
+                dest.setString(df, d);
+            } else if (text.find_first_not_of(' ') != std::string::npos) {
+                ++s.badDates;
+                if (s.remarks.size() < 10)
+                    s.remarks.push_back("record " + std::to_string(source.recNo()) + ": DATE \"" +
+                                        toUtf8(text, dest.codePage()) + "\" is not a date");
             }
         }
         const int sm = source.fieldIndex("MEMO"), dm = dest.fieldIndex("MEMO");

@@ -3,6 +3,7 @@
 #include "Exchange.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace addrova::exchange {
@@ -46,8 +47,12 @@ const std::vector<std::string>& OlderFields(Generation g);
 // "" or the refusal: "Cannot import a file to itself", the open and empty-file messages, or
 // path + " does not appear to be a Addrova 2.x DBF".
 std::string OpenOlderSource(store::Table& source, const std::string& path, const std::string& openPath, Generation g);
-// Copies field to field (first generation: NOTES into CODES, the date normalised; second: the
-// later fields as well); the memo under the storage rule; TAG never.
+// A date of an earlier generation's file as yyyymmdd: a valid yyyymmdd, a date in the short date
+// format (with a two- or four-digit year), or month/day/year; "" when the text is none of these.
+std::string ImportedDate(std::string_view text, const std::string& shortDateFormat);
+// Copies field to field (first generation: NOTES into CODES; second: the later fields as well); the
+// date converted by ImportedDate (a text that is no date is left out, counted in badDates and named
+// in remarks); the memo under the storage rule; TAG never.
 LoopSummary ImportOlder(store::Table& dest, store::Table& source, Generation g, const std::string& shortDateFormat,
                         const LoopHooks& hooks);
 

@@ -1,5 +1,7 @@
 #include "Exchange.h"
 
+#include "Run.h"
+
 #include "AddressFile.h"
 #include "CodePage.h"
 #include "File.h"
@@ -14,6 +16,10 @@ std::string LoopSummary::line() const
 {
     std::string s = "read " + std::to_string(read) + ", written " + std::to_string(written) + ", cut " +
                     std::to_string(cut) + ", unrepresentable " + std::to_string(unrepresentable);
+    if (longLines)
+        s += ", long lines cut " + std::to_string(longLines);
+    if (badDates)
+        s += ", dates not read " + std::to_string(badDates);
     switch (end) {
     case LoopEnd::Complete: break;
     case LoopEnd::Cancelled: s += " (cancelled)"; break;
@@ -135,6 +141,44 @@ void RebuildAddressTags(Table& table, const LoopHooks& hooks)
         hooks.gauge(0);
 }
 
+LoopSummary GuardedImport(Table& dest, const std::string& unit, uint64_t total, const LoopHooks& hooks,
+                          const std::function<LoopSummary(const LoopHooks&)>& loop)
+{
+    LoopSummary s;
+    ChangeRun::Options o;
+    o.verb = "Import";
+    o.unit = unit;
+    o.total = total;
+    o.keepCopy = false;
+    try {
+        runChange(dest, o, [&](ChangeRun& run) {
+            LoopHooks h = hooks;
+            h.stopRequested = [&run, &hooks, n = uint64_t(0)]() mutable {
+                run.progress(++n);
+                return hooks.stopRequested && hooks.stopRequested();
+            };
+            s = loop(h);
+            run.progress(s.read);
+            if (s.end != LoopEnd::Complete && s.end != LoopEnd::Cancelled) {
+                if (s.failure)
+                    std::rethrow_exception(s.failure);
+                throw std::runtime_error(s.detail.empty() ? "the source could not be read" : s.detail);
+            }
+            RebuildAddressTags(dest, hooks);
+            return 0;
+        });
+    } catch (const ChangeFailed& e) {
+        if (s.end == LoopEnd::Complete || s.end == LoopEnd::Cancelled)
+            s.end = LoopEnd::WriteFailure;
+        // A source refused before its first line keeps its own reason.
+        if (s.read > 0 || s.detail.empty() || s.failure)
+            s.detail = e.what();
+        s.written = 0;
+        s.undone = true;
+    }
+    return s;
+}
+
 std::string Upper(std::string_view s)
 {
     std::string u(s);
@@ -144,7 +188,7 @@ std::string Upper(std::string_view s)
     return u;
 }
 
-bool SamePath(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+bool SamePath(const std::string& a, const std::string& b) { return Upper(a) == Upper(b) || sameFile(a, b); }
 
 bool IsAscii(std::string_view s)
 {

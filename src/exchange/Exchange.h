@@ -3,6 +3,7 @@
 #include "Table.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,8 +27,13 @@ struct LoopSummary {
     uint32_t written = 0;          // records imported or exported
     uint32_t cut = 0;              // values cut to a field's width
     uint32_t unrepresentable = 0;  // values holding characters the target's code page lacks
-    std::vector<std::string> notes;  // the first few values behind the counts, for the user
+    uint32_t longLines = 0;        // text lines cut at the line length
+    uint32_t badDates = 0;         // dates that could not be read as dates (left empty)
+    std::vector<std::string> notes;    // the first few unrepresentable values, for the user
+    std::vector<std::string> remarks;  // the first few lines cut and dates not read, for the user
     std::string detail;              // the cause of a failure
+    std::exception_ptr failure;      // the failure itself, when one was caught
+    bool undone = false;             // the run failed and the address file was put back (detail says so)
     // The one-line account for the batch tool.
     std::string line() const;
 };
@@ -85,6 +91,13 @@ private:
 void DropIndex(store::Table& table);
 // Deletes the address file's structural index and builds the 26 tags, the gauge as above.
 void RebuildAddressTags(store::Table& table, const LoopHooks& hooks);
+
+// Runs an import into the address file all or nothing: a private copy of the file first, then the
+// loop, then the tags built again. A failure (of the loop or of the tags) puts the file back as it
+// was: the summary then has `undone` set, no record written, and the message in `detail`. A Cancel
+// keeps what was imported. `unit` counts the source ("lines", "records"), `total` when known.
+LoopSummary GuardedImport(store::Table& dest, const std::string& unit, uint64_t total, const LoopHooks& hooks,
+                          const std::function<LoopSummary(const LoopHooks&)>& loop);
 
 // Upper case of ASCII letters.
 std::string Upper(std::string_view s);

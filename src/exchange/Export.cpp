@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 namespace addrova::exchange {
 
@@ -24,7 +26,9 @@ std::string CheckExportTarget(const std::string& path, ExportKind kind, const st
 {
     if (kind == ExportKind::Dbf && (path.size() < 4 || Upper(path.substr(path.size() - 4)) != ".DBF"))
         return "Must have a .DBF extension";
-    if (!openPath.empty() && SamePath(path, openPath))
+    // By name as typed, and by identity: a link or another spelling of the open file (or of its memo
+    // or index) is the open file too.
+    if (!openPath.empty() && (SamePath(path, openPath) || writesIntoTable(path, openPath)))
         return "Cannot copy a file to itself!";
     return {};
 }
@@ -125,16 +129,19 @@ LoopSummary exportLoop(Table& table, const LoopHooks& hooks, Body body)
 LoopSummary CopyDBF(Table& table, const std::string& target, const LoopHooks& hooks)
 {
     LoopSummary s;
-    // A stale index of an earlier file of that name, in either letter case.
-    const std::string stem = target.substr(0, target.size() >= 3 ? target.size() - 3 : 0);
-    File::remove(stem + "CDX");
-    File::remove(stem + "cdx");
+    if (writesIntoTable(target, table.path())) {
+        s.end = LoopEnd::Error;
+        s.detail = "Cannot copy a file to itself!";
+        return s;
+    }
     if (hooks.status)
         hooks.status("Copying to " + target);
+    // The new table is written under a temporary name and takes the target's name when whole.
+    NewFile file(target);
     Table out;
     try {
-        table.copyStructure(target);
-        out.open(target, OpenMode::Exclusive);
+        table.copyStructure(file.path());
+        out.open(file.path(), OpenMode::Exclusive);
         static const char* const copied[] = {"PREFIX", "FNAME", "MIDDLE",  "LNAME", "TITLE", "ORG",   "STREET",
                                              "STREET2", "CITY", "STATE",   "ZIP",   "COUNTRY", "PHONE", "PHONE2",
                                              "EMAIL",  "FAX",   "DATE",    "CODES", "USER1", "USER2"};
@@ -157,9 +164,16 @@ LoopSummary CopyDBF(Table& table, const std::string& target, const LoopHooks& ho
         });
         out.endBatch();
         out.close();
+        // A stale index of an earlier file of that name, in either letter case.
+        const std::string stem = target.substr(0, target.size() >= 3 ? target.size() - 3 : 0);
+        File::remove(stem + "CDX");
+        File::remove(stem + "cdx");
+        file.commit();
     } catch (const std::exception& e) {
         s.end = LoopEnd::Error;
         s.detail = e.what();
+        s.failure = std::current_exception();
+        s.written = 0;
         try {
             out.close();
         } catch (const std::exception&) {
@@ -172,10 +186,17 @@ LoopSummary CopyASCII(Table& table, const std::string& target, const TextExportO
                       const LoopHooks& hooks)
 {
     LoopSummary s;
-    std::FILE* f = std::fopen(target.c_str(), "wb");
+    if (writesIntoTable(target, table.path())) {
+        s.end = LoopEnd::Error;
+        s.detail = "Cannot copy a file to itself!";
+        return s;
+    }
+    // Written under a temporary name and renamed when whole.
+    NewFile file(target);
+    std::FILE* f = std::fopen(file.path().c_str(), "wbx");
     if (!f) {
         s.end = LoopEnd::WriteFailure;
-        s.detail = "cannot create " + target;
+        s.detail = "cannot create " + target + ": " + errnoWords(errno);
         return s;
     }
     std::vector<char> buffer(1 << 16);
@@ -202,16 +223,28 @@ LoopSummary CopyASCII(Table& table, const std::string& target, const TextExportO
             line += "\r\n";
             write(line);
             if (failed)
-                throw Error(target, "Cannot write", "the disk may be full");
+                throw Error(target, "Cannot write", errnoWords(errno));
         });
     } catch (const std::exception& e) {
         s.end = LoopEnd::Error;
         s.detail = e.what();
     }
-    if (std::fclose(f) != 0 && s.end == LoopEnd::Complete) {
+    const bool flushed = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
+    const int err = errno;
+    if ((std::fclose(f) != 0 || !flushed) && s.end != LoopEnd::Error) {
         s.end = LoopEnd::WriteFailure;
-        s.detail = "cannot write " + target;
+        s.detail = "cannot write " + target + ": " + errnoWords(err);
     }
+    if (s.end == LoopEnd::Complete || s.end == LoopEnd::Cancelled) {
+        try {
+            file.commit();
+        } catch (const std::exception& e) {
+            s.end = LoopEnd::WriteFailure;
+            s.detail = e.what();
+        }
+    }
+    if (s.end != LoopEnd::Complete && s.end != LoopEnd::Cancelled)
+        s.written = 0;
     return s;
 }
 

@@ -5,6 +5,7 @@
 #include "GLabels.h"
 #include "GMultiLine.h"
 #include "GShapes.h"
+#include "InputFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -177,14 +178,31 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 bool readFile(const QString& path, QByteArray& out) {
     if (!QFileInfo::exists(path)) return false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw LayoutStreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()).toStdString());
-    out = f.readAll();
+    out = TGLabelObjectFiler::ReadLayoutFile(path);
     return true;
 }
 
+// Decodes a file's content; a damaged content is reported with the file's name.
+template <class Read>
+auto decodeFile(const QString& path, Read read) {
+    try {
+        return read();
+    } catch (const LayoutFileError&) {
+        throw;
+    } catch (const LayoutStreamError& e) {
+        throw LayoutFileError(path, e.what());
+    }
+}
+
 }  // namespace
+
+QByteArray TGLabelObjectFiler::ReadLayoutFile(const QString& path) {
+    std::string bytes;
+    const std::string problem =
+        store::ReadInputFile(QFile::encodeName(path).toStdString(), bytes, store::kMaxDocumentBytes);
+    if (!problem.empty()) throw LayoutFileError(path, "it " + problem);
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
 
 void TGLabelObjectFiler::SaveObjects(const QObject* panel, const QString& path, int ppi) {
     writeFile(path, encodeList(layoutObjects(panel), ppi));
@@ -196,7 +214,7 @@ std::vector<TGGraphicControl*> TGLabelObjectFiler::LoadObjects(QObject* owner, Q
     if (!readFile(path, data)) return {};
     ReadOptions o;
     o.ppi = ppi;
-    return decodeList(data, owner, panel, o);
+    return decodeFile(path, [&] { return decodeList(data, owner, panel, o); });
 }
 
 void TGLabelObjectFiler::SaveSelection(const std::vector<TGGraphicControl*>& selection, const QString& path, int ppi) {
@@ -215,7 +233,7 @@ std::vector<TGGraphicControl*> TGLabelObjectFiler::PasteObjects(QObject* owner, 
     ReadOptions o;
     o.ppi = ppi;
     o.offset = 15;
-    return decodeList(data, owner, panel, o);
+    return decodeFile(path, [&] { return decodeList(data, owner, panel, o); });
 }
 
 TGGraphicControl* TGLabelObjectFiler::CloneObject(const TGGraphicControl* object, QObject* owner, QObject* parent,
@@ -243,15 +261,17 @@ void TGLabelObjectFiler::LoadReportLayout(QObject* owner, QObject* header, QObje
                                           const QString& path, const SettingsReader& settings, int ppi) {
     QByteArray data;
     if (!readFile(path, data)) return;
-    StreamReader r(data);
-    ReadOptions o;
-    o.ppi = ppi;
-    readList(r, owner, header, o);
-    readList(r, owner, detail, o);
-    readList(r, owner, footer, o);
-    r.readListBegin();
-    if (settings) settings(r);
-    while (!r.endOfList()) r.readValue();
+    decodeFile(path, [&] {
+        StreamReader r(data);
+        ReadOptions o;
+        o.ppi = ppi;
+        readList(r, owner, header, o);
+        readList(r, owner, detail, o);
+        readList(r, owner, footer, o);
+        r.readListBegin();
+        if (settings) settings(r);
+        while (!r.endOfList()) r.readValue();
+    });
 }
 
 }  // namespace addrova::layout

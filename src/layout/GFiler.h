@@ -38,7 +38,12 @@ public:
     static std::vector<TGGraphicControl*> decodeList(const QByteArray& data, QObject* owner, QObject* parent,
                                                      const ReadOptions& opts = {});
 
-    // File operations. Writes replace the file; errors throw LayoutStreamError with the reason.
+    // The bytes of a layout file. Throws LayoutFileError when it is not a regular file (a named pipe,
+    // a device) or is larger than StreamReader::kMaxBytes, before reading anything.
+    static QByteArray ReadLayoutFile(const QString& path);
+
+    // File operations. Writes replace the file; errors throw LayoutStreamError with the reason; read
+    // errors are LayoutFileErrors naming the file.
     static void SaveObjects(const QObject* panel, const QString& path, int ppi = 96);
     static std::vector<TGGraphicControl*> LoadObjects(QObject* owner, QObject* panel, const QString& path,
                                                       int ppi = 96);

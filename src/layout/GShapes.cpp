@@ -1,6 +1,7 @@
 #include "GShapes.h"
 
 #include "Common.h"
+#include "InputFile.h"
 #include "LayoutDialogs.h"
 
 #include <QAction>
@@ -375,10 +376,17 @@ bool LayoutPicture::loadBytes(const QByteArray& bytes) {
     return false;
 }
 
-bool LayoutPicture::loadFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    return loadBytes(f.readAll());
+bool LayoutPicture::loadFile(const QString& path, QString* why) {
+    auto fail = [&](const QString& text) {
+        if (why) *why = path + QLatin1Char(' ') + text + QLatin1Char('.');
+        return false;
+    };
+    std::string bytes;
+    const std::string problem = store::ReadInputFile(QFile::encodeName(path).toStdString(), bytes, kMaxPictureBytes);
+    if (!problem.empty()) return fail(QString::fromStdString(problem));
+    if (!loadBytes(QByteArray(bytes.data(), qsizetype(bytes.size()))))
+        return fail(QStringLiteral("is neither a BMP picture nor a Windows metafile"));
+    return true;
 }
 
 QByteArray LayoutPicture::streamData() const {
@@ -478,7 +486,8 @@ void TGImage::loadImageFromDisk() {
     QString cwd = QDir::currentPath();
     TGImageBrowser dlg(stretch_, autoSize_);
     if (dlg.exec() == QDialog::Accepted && !dlg.chosenFile().isEmpty()) {
-        if (picture_.loadFile(dlg.chosenFile())) {
+        QString why;
+        if (picture_.loadFile(dlg.chosenFile(), &why)) {
             stretch_ = dlg.stretch();
             autoSize_ = dlg.autoSize();
             QSize ps = picture_.size();
@@ -487,7 +496,7 @@ void TGImage::loadImageFromDisk() {
             repaint();
         } else {
             picture_.clear();
-            ui::ShowError(QStringLiteral("Error loading file!"));
+            ui::ShowError(QStringLiteral("Error loading file!\n") + why);
         }
     }
     QDir::setCurrent(cwd);

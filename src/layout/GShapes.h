@@ -105,8 +105,10 @@ public:
     // "Picture.Data": class name, then the BMP with its length or the metafile image.
     QByteArray streamData() const;
     bool setStreamData(const QByteArray& d);
-    // A BMP or WMF file; false when it cannot be read.
-    bool loadFile(const QString& path);
+    // A BMP or WMF file of at most kMaxPictureBytes; false when it cannot be read, with why naming
+    // the file and what is wrong with it (a named pipe or device is never opened for reading).
+    static constexpr uint64_t kMaxPictureBytes = uint64_t(16) << 20;
+    bool loadFile(const QString& path, QString* why = nullptr);
     bool loadBytes(const QByteArray& bytes);
     void clear();
     void draw(QPainter& p, const QRectF& target) const;

@@ -451,10 +451,11 @@ bool TGImageBrowser::autoSize() const { return autoSizeBox->isChecked(); }
 
 bool TGImageBrowser::preview(const QString& path) {
     LayoutPicture pic;
-    if (!pic.loadFile(path)) {
+    QString why;
+    if (!pic.loadFile(path, &why)) {
         file_.clear();
         previewLabel_->clear();
-        ui::ShowError(QStringLiteral("Error loading file!"));
+        ui::ShowError(QStringLiteral("Error loading file!\n") + why);
         return false;
     }
     file_ = path;

@@ -2,9 +2,11 @@
 
 // The byte encoding of layout files: typed values, lists and object records.
 
+#include "InputFile.h"
 #include "LayoutTypes.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <stdexcept>
@@ -23,6 +25,27 @@ class LayoutStreamError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A layout file that cannot be read: what() names the file and says why ("The layout file
+// /x/BIN00001.R cannot be read: Stream read error"); detail() is the why alone.
+class LayoutFileError : public LayoutStreamError {
+public:
+    LayoutFileError(const QString& path, const std::string& detail)
+        : LayoutStreamError("The layout file " + path.toStdString() + " cannot be read: " + detail),
+          path_(path), detail_(detail) {}
+    const QString& path() const { return path_; }
+    const std::string& detail() const { return detail_; }
+
+private:
+    QString path_;
+    std::string detail_;
+};
+
+// Why a read failed, for a message that names the file itself: a LayoutFileError's detail, else what().
+inline std::string ReadFailure(const std::exception& e) {
+    const auto* f = dynamic_cast<const LayoutFileError*>(&e);
+    return f ? f->detail() : std::string(e.what());
+}
 
 // Writes values. Text is converted to the single-byte code page.
 class StreamWriter {
@@ -63,7 +86,7 @@ class StreamReader {
 public:
     // Bounds on untrusted input: a larger stream, more objects in a list or a list inside a list fail
     // with "Invalid stream format".
-    static constexpr qsizetype kMaxBytes = 64 * 1024 * 1024;
+    static constexpr qsizetype kMaxBytes = qsizetype(store::kMaxDocumentBytes);
     static constexpr qsizetype kMaxObjects = 100000;
 
     explicit StreamReader(const QByteArray& data, int codePage = 1252);

@@ -1,5 +1,8 @@
 #include "Presort.h"
 
+#include "Error.h"
+#include "File.h"
+
 #include "Csv.h"
 #include "Table.h"
 
@@ -201,20 +204,19 @@ std::vector<std::string> BuildListing(const ZipTally& tally, const AdcTable& adc
 
 void WriteListing(const std::string& path, const std::vector<std::string>& lines)
 {
-    const std::string tmp = path + ".new";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        for (const auto& l : lines)
-            f << l << "\r\n";
-        f.flush();
-        if (!f) {
-            std::remove(tmp.c_str());
-            throw std::runtime_error("Unable to write " + path);
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        throw std::runtime_error("Unable to write " + path);
+    std::string text;
+    for (const auto& l : lines)
+        text += l + "\r\n";
+    try {
+        // Private to this run until whole: two runs never write into one file.
+        store::NewFile out(path);
+        store::File f(out.path(), store::File::Mode::CreateNew);
+        f.writeAt(text.data(), text.size(), 0);
+        f.sync();
+        f.close();
+        out.commit();
+    } catch (const store::Error& e) {
+        throw std::runtime_error("Unable to write " + path + ": " + e.cause());
     }
 }
 

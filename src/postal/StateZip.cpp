@@ -1,5 +1,7 @@
 #include "StateZip.h"
 
+#include "Run.h"
+
 #include "Error.h"
 #include "Table.h"
 
@@ -143,13 +145,20 @@ std::vector<uint32_t> StateZipCheck::records()
 uint32_t TagResult(store::Table& table, StateZipCheck& check, const std::string& tagId)
 {
     const int tag = requireField(table, "TAG");
-    uint32_t n = 0;
-    for (uint32_t rec : check.records()) {
-        table.go(rec);
-        table.setString(tag, tagId);
-        table.post();
-        ++n;
-    }
+    store::ChangeRun::Options o;
+    o.verb = "Tag Records";
+    o.total = check.records().size();
+    o.keepCopy = false;
+    const uint32_t n = store::runChange(table, o, [&](store::ChangeRun& run) {
+        uint32_t done = 0;
+        for (uint32_t rec : check.records()) {
+            table.go(rec);
+            table.setString(tag, tagId);
+            table.post();
+            run.progress(++done);
+        }
+        return done;
+    });
     table.setOrder(check.order());
     table.goTop();
     return n;

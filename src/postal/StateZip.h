@@ -84,7 +84,8 @@ private:
     bool open_ = false;
 };
 
-// Tags each record of the result (TAG = tagId); returns how many.
+// Tags each record of the result (TAG = tagId), all or nothing; returns how many. A failure puts the
+// file back and throws store::ChangeFailed.
 uint32_t TagResult(store::Table& table, StateZipCheck& check, const std::string& tagId);
 // Toggles the current record's tag; returns whether it is tagged now.
 bool ToggleTag(store::Table& table, const std::string& tagId);

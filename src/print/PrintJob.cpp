@@ -1,5 +1,8 @@
 #include "PrintJob.h"
 
+#include "Error.h"
+#include "File.h"
+
 #include "PrinterControl.h"
 
 #include <QCoreApplication>
@@ -313,9 +316,19 @@ bool PrintJob::PrintToPrinter()
 
 bool PrintJob::PrintToPdf(const QString& path, int dpi)
 {
-    auto o = std::make_unique<PdfOutput>(path);
+    // Written beside the target and renamed when whole: a cut run leaves no PDF that looks complete.
+    store::NewFile file(path.toStdString());
+    auto o = std::make_unique<PdfOutput>(QString::fromStdString(file.path()));
     o->dpi = dpi > 0 ? dpi : 600;
-    return Run(std::move(o));
+    if (!Run(std::move(o)))
+        return false;
+    try {
+        file.commit();
+    } catch (const store::Error& e) {
+        error_ = QString::fromStdString(e.what());
+        return false;
+    }
+    return true;
 }
 
 bool PrintJob::PrintToImages(std::vector<QImage>& pages, int dpi)

@@ -176,13 +176,15 @@ void ReportList::CloneCurrent()
     const QString dir = QString::fromStdString(sysdata_);
     const QString newBinary = NextReportBinaryName(sysdata_);
     t_.appendBlank();
-    // Nothing is copied when the old file cannot be opened.
-    QFile in(dir + oldBinary);
-    if (!oldBinary.isEmpty() && in.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = in.readAll();
-        QFile out(dir + newBinary);
-        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            out.write(bytes);
+    // Nothing is copied when the old file cannot be read (missing, a pipe or device, too large).
+    if (!oldBinary.isEmpty() && QFile::exists(dir + oldBinary)) {
+        try {
+            const QByteArray bytes = layout::TGLabelObjectFiler::ReadLayoutFile(dir + oldBinary);
+            QFile out(dir + newBinary);
+            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                out.write(bytes);
+        } catch (const layout::LayoutFileError&) {
+        }
     }
     setField("BINARY", newBinary);
     setField("DESCRIPT", (QStringLiteral("Clone of ") + oldDescription).left(kDescriptionLength));

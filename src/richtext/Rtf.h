@@ -39,4 +39,8 @@ QByteArray WriteRtf(const QTextDocument& doc, int codePage = 1252);
 // Deepest group nesting the reader follows.
 inline constexpr int kMaxRtfDepth = 200;
 
+// The bytes of an RTF file. False, with why naming the file and what is wrong with it, when it is not
+// a regular file (a named pipe, a device), is larger than 64 MiB, or cannot be read.
+bool ReadRtfFile(const QString& path, QByteArray& out, QString* why);
+
 }  // namespace addrova::richtext

@@ -1,8 +1,10 @@
 #include "Rtf.h"
 
 #include "CodePage.h"
+#include "InputFile.h"
 
 #include <QColor>
+#include <QFile>
 #include <QList>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -749,6 +751,21 @@ RtfResult InsertRtf(const QByteArray& rtf, QTextCursor& cursor)
 {
     Reader reader(rtf, cursor, false);
     return reader.run();
+}
+
+bool ReadRtfFile(const QString& path, QByteArray& out, QString* why)
+{
+    std::string bytes;
+    const std::string problem =
+        store::ReadInputFile(QFile::encodeName(path).toStdString(), bytes, store::kMaxDocumentBytes);
+    if (!problem.empty()) {
+        if (why)
+            *why = path + QLatin1Char(' ') + QString::fromStdString(problem) + QLatin1Char('.');
+        out.clear();
+        return false;
+    }
+    out = QByteArray(bytes.data(), qsizetype(bytes.size()));
+    return true;
 }
 
 }  // namespace addrova::richtext

@@ -1,5 +1,7 @@
 #include "AddressFile.h"
 
+#include "Run.h"
+
 #include "KeyCodec.h"
 
 #include <algorithm>
@@ -214,6 +216,9 @@ std::string openAddressFile(const std::string& path, Table& table) {
                 table.close();
                 return unableToOpenMessage(path);
             }
+    } catch (const InterruptedRunError& e) {
+        table.close();
+        return e.cause();
     } catch (const Error&) {
         table.close();
         return unableToOpenMessage(path);

@@ -144,6 +144,26 @@ void DbfFile::open(const std::string& path, bool writable) {
     }
 }
 
+void DbfFile::open(File&& file) {
+    close();
+    file_ = std::move(file);
+    try {
+        parseHeader();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void DbfFile::reload() {
+    batch_ = false;
+    pending_.clear();
+    fields_.clear();
+    cache_.clear();
+    cacheCount_ = 0;
+    parseHeader();
+}
+
 void DbfFile::close() noexcept {
     try {
         endBatch();

@@ -23,6 +23,10 @@ public:
     static void checkSpecs(std::span<const FieldSpec> fields, const std::string& path);
 
     void open(const std::string& path, bool writable);
+    // Takes over an open (and perhaps locked) file.
+    void open(File&& file);
+    // Reads the header again after the file was rewritten in place; pending appends are dropped.
+    void reload();
     void close() noexcept;
     bool isOpen() const { return file_.isOpen(); }
     const std::string& path() const { return file_.path(); }

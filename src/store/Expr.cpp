@@ -27,6 +27,8 @@ namespace addrova::store {
 namespace exprc {
 
 [[noreturn]] void evalError(const std::string& text, const std::string& cause);
+// A length argument beyond what its function can produce.
+[[noreturn]] void tooLong(const std::string& text, const char* fn, size_t asked, size_t limit);
 
 constexpr size_t kMaxNodeLen = size_t(1) << 20;  // longest text any node produces
 constexpr size_t kMemoLen = 65536;               // memo text kept by nodes that copy it
@@ -571,7 +573,8 @@ View Program::str(uint32_t i, const RecordContext& ctx, size_t limit) const {
             return {s.p + b, std::min(e - b, limit)};
         }
         case Op::Space: {
-            size_t k = std::min<size_t>(toCount(num(n.a, ctx)), n.maxLen);
+            size_t k = toCount(num(n.a, ctx));
+            if (k > n.maxLen) tooLong(text, "SPACE", k, n.maxLen);
             return {n.text, std::min(k, limit)};
         }
         case Op::Str: {
@@ -616,7 +619,9 @@ View Program::str(uint32_t i, const RecordContext& ctx, size_t limit) const {
         case Op::PadL:
         case Op::PadR:
         case Op::PadC: {
-            size_t len = std::min<size_t>(toCount(num(n.b, ctx)), n.maxLen);
+            size_t len = toCount(num(n.b, ctx));
+            if (len > n.maxLen)
+                tooLong(text, n.op == Op::PadL ? "PADL" : (n.op == Op::PadR ? "PADR" : "PADC"), len, n.maxLen);
             uint8_t fill = ' ';
             if (n.nargs >= 3) {
                 View f = str(n.c, ctx, 1);
@@ -679,7 +684,8 @@ double Program::num(uint32_t i, const RecordContext& ctx) const {
         case Op::Mod: {
             // The remainder takes the sign of the divisor.
             double x = num(n.a, ctx), y = num(n.b, ctx);
-            if (y == 0 || !std::isfinite(x)) return 0;
+            if (y == 0) evalError(text, "division by zero");
+            if (!std::isfinite(x)) return 0;
             double r = std::fmod(x, y);
             if (r != 0 && ((r < 0) != (y < 0))) r += y;
             return r;
@@ -1299,6 +1305,15 @@ class Compiler {
         double v;
         return constNum(i, v) ? toCount(v) : otherwise;
     }
+    // The length of SPACE() and PADx(): a constant up to the longest text a node holds, else at most
+    // kVarLen at run time (more is an error then, never a silent cut).
+    size_t lengthArg(const Token& name, const FnInfo& f, uint32_t i) {
+        const size_t n = constCount(i, kVarLen);
+        if (n > kMaxNodeLen)
+            fail(name, std::string(f.name) + "() length " + std::to_string(n) + " is above its limit of " +
+                           std::to_string(kMaxNodeLen));
+        return n;
+    }
 
     // --- grammar
 
@@ -1668,7 +1683,7 @@ class Compiler {
             }
             case Fn::Space: {
                 needArg(name, f, a[0], 0, N);
-                Node n = make(Op::Space, C, constCount(a[0], kVarLen));
+                Node n = make(Op::Space, C, lengthArg(name, f, a[0]));
                 n.bufLen = n.maxLen;
                 return add(n, name, {a[0]});
             }
@@ -1716,7 +1731,7 @@ class Compiler {
                 needArg(name, f, a[1], 1, N);
                 if (a.size() > 2) needArg(name, f, a[2], 2, C);
                 Op o = f.fn == Fn::PadL ? Op::PadL : (f.fn == Fn::PadR ? Op::PadR : Op::PadC);
-                Node n = make(o, C, constCount(a[1], kVarLen));
+                Node n = make(o, C, lengthArg(name, f, a[1]));
                 n.bufLen = n.maxLen;
                 if (a.size() > 2) return add(n, name, {a[0], a[1], a[2]});
                 return add(n, name, {a[0], a[1]});
@@ -1873,6 +1888,11 @@ namespace exprc {
 [[noreturn]] void evalError(const std::string& text, const std::string& cause) {
     throw Error("", "Evaluate expression",
                 cause + (text.empty() ? "" : " in \"" + ExprError::shortened(text, 0) + "\""));
+}
+
+[[noreturn]] void tooLong(const std::string& text, const char* fn, size_t asked, size_t limit) {
+    evalError(text, std::string(fn) + "() length " + std::to_string(asked) + " is above its limit of " +
+                        std::to_string(limit));
 }
 
 }  // namespace exprc

@@ -1,5 +1,7 @@
 #include "SystemTables.h"
 
+#include "Run.h"
+
 #include <filesystem>
 
 namespace addrova::store {
@@ -60,28 +62,39 @@ std::vector<FieldSpec> systemTableSchema(SystemTable which) {
     return {};
 }
 
-std::string openSystemTable(SystemTable which, Table& table, const std::string& sysdataDir) {
+std::string openFailureCause(const Error& e) {
+    if (dynamic_cast<const LockError*>(&e)) return "It is in use by another Addrova window or process.";
+    if (dynamic_cast<const InterruptedRunError*>(&e)) return e.cause();
+    if (dynamic_cast<const FormatError*>(&e)) return "It is damaged: " + e.cause() + ".";
+    return "It cannot be opened: " + (e.cause().empty() ? std::string(e.what()) : e.cause()) + ".";
+}
+
+std::string openSystemTable(SystemTable which, Table& table, const std::string& sysdataDir, OpenMode mode) {
     const Def& d = def(which);
     std::string path = sysdataDir + d.stem + ".DBF";
+    std::string failure = d.creatable ? std::string("Unable to Open or Create ") + d.stem + ".DBF"
+                          : which == SystemTable::LabelStock ? std::string("Unable to Open LBLTPL.DBF")
+                                                             : std::string("Unable to Open or Create CSZ.DBF");
     table.close();
+    // Only a table that is not there is created; one that exists but cannot be opened (in use,
+    // unreadable, damaged) is never replaced.
+    if (!fileId(path) && !findSibling(path, ".dbf").empty()) path = findSibling(path, ".dbf");
+    const bool missing = !fileId(path);
+    if (missing && !d.creatable) return failure;
     try {
-        table.open(path, OpenMode::Exclusive);
-    } catch (const Error&) {
-        table.close();
-        if (!d.creatable) {
-            if (which == SystemTable::LabelStock) return "Unable to Open LBLTPL.DBF";
-            return "Unable to Open or Create CSZ.DBF";
-        }
-        try {
+        if (missing) {
             Table::create(path, systemTableSchema(which));
+            // A new table is opened for writing so that its tag can be made.
             table.open(path, OpenMode::Exclusive);
-        } catch (const Error&) {
-            table.close();
-            return std::string("Unable to Open or Create ") + d.stem + ".DBF";
+        } else {
+            table.open(path, mode);
         }
+    } catch (const Error& e) {
+        table.close();
+        return failure + "\n" + openFailureCause(e);
     }
     // A missing index file is made again without a word; so is one that no longer matches.
-    if (table.tagArea(d.tag) == 0) {
+    if (table.tagArea(d.tag) == 0 && !table.readOnly()) {
         try {
             if (table.indexState() == IndexState::Stale) table.deleteIndex();
             table.createTag(d.tag, d.key);

@@ -16,9 +16,14 @@ std::string systemTableStem(SystemTable which);
 std::vector<FieldSpec> systemTableSchema(SystemTable which);
 
 // Opens a system table from sysdataDir (with a trailing '/'), creating the four tables that may be
-// created when they cannot be opened, and the tag when the index file is missing (or unusable).
-// Returns "" on success, else the message for the user.
-std::string openSystemTable(SystemTable which, Table& table, const std::string& sysdataDir);
+// created when they are missing, and the tag when the index file is missing (or unusable) and the
+// table is open for writing. A table that exists but cannot be opened is left alone. Returns "" on
+// success, else the message for the user: "Unable to Open or Create LETTER.DBF" and, on a second
+// line, why ("It is in use by another Addrova window or process.").
+std::string openSystemTable(SystemTable which, Table& table, const std::string& sysdataDir,
+                            OpenMode mode = OpenMode::Exclusive);
+// The second line of an open failure's message.
+std::string openFailureCause(const Error& e);
 
 // Rebuilds the indexes of all six tables: deletes each index file, packs the table and creates its
 // tag. `status` receives the text for each table as it starts, `progress` the engine's percentages.

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "KeyCodec.h"
+#include "Run.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,22 +23,6 @@ std::string upper(std::string_view s) {
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return out;
-}
-
-bool lowerExtension(const std::string& path) {
-    std::string base = baseName(path);
-    auto dot = base.find_last_of('.');
-    if (dot == std::string::npos || dot + 1 >= base.size()) return false;
-    char c = base[dot + 1];
-    return c >= 'a' && c <= 'z';
-}
-
-// Sibling path with an extension in the same letter case as the table's.
-std::string siblingFor(const std::string& path, const char* upperExt) {
-    std::string ext = upperExt;
-    if (lowerExtension(path))
-        for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return replaceExtension(path, ext);
 }
 
 bool prefixEquals(std::span<const uint8_t> key, std::span<const uint8_t> prefix) {
@@ -62,7 +47,9 @@ size_t keyBytes(const Expression& key, const TagInfo& t) {
 }
 
 std::string packTemp(const std::string& path) { return path + ".packing"; }
-std::string packMarker(const std::string& dbfPath) { return dbfPath + ".pack-commit"; }
+std::string packMarker(const std::string& dbfPath) { return siblingName(dbfPath, ".pack-commit"); }
+
+const char* const kInUse = "the file is in use by another program or user";
 
 }  // namespace
 
@@ -121,14 +108,29 @@ void Table::copyStructure(const std::string& path) const {
     create(path, specs, opts);
 }
 
+// Opens and locks the DBF; a file renamed over (by a pack of another process) is opened again, so
+// that the lock is held on the file that bears the name.
+void Table::openLocked(const std::string& path, bool writable) {
+    for (int attempt = 0;; ++attempt) {
+        File f(path, writable ? File::Mode::ReadWrite : File::Mode::Read);
+        if (!f.tryLock(writable)) throw LockError(path, "Cannot open", kInUse);
+        if (f.stillAt(path) || attempt >= 8) {
+            dbf_.open(std::move(f));
+            return;
+        }
+    }
+}
+
 void Table::open(const std::string& path, OpenMode mode) {
     close();
     bool writable = mode == OpenMode::Exclusive;
-    recoverPack(path, writable);
-    dbf_.open(path, writable);
+    openLocked(path, writable);
     try {
-        if (!dbf_.file().tryLock(writable))
-            throw LockError(path, "Cannot open", "the file is in use by another program or user");
+        // Under the lock: nobody else is packing or changing the table.
+        if (recoverPack(path, writable)) openLocked(path, writable);
+        if (writable) removeLeftoverTemps(path);
+        if (!acceptInterruptedRun_)
+            if (auto run = runRecordOf(path)) throw InterruptedRunError(path, *run);
         readOnly_ = !writable;
         if (dbf_.hasMemoFields()) {
             uint8_t v = dbf_.version();
@@ -429,6 +431,51 @@ void Table::flush() {
     }
 }
 
+void Table::syncFiles() {
+    requireOpen();
+    flush();
+    if (readOnly_) return;
+    if (memo_.isOpen() && memo_.kind() == MemoFile::Kind::Fpt) memo_.sync();
+    if (cdx_.isOpen()) File(cdx_.path(), File::Mode::ReadWrite).sync();
+    dbf_.file().sync();
+}
+
+void Table::replaceFilesFrom(const std::string& copyDbf) {
+    requireWritable();
+    const std::string path = dbf_.path();
+    const std::string orderTag =
+        order_ >= 1 && order_ <= static_cast<int>(tagExprs_.size()) ? tagExprs_[order_ - 1]->info.name : "";
+    const std::string selection = selectionText_;
+    pendingMemos_.clear();
+    dirty_ = appending_ = false;
+    if (scratch_) scratch_->close();
+    scratch_.reset();
+    scratchExprs_.reset();
+    ntx_.reset();
+    const std::string cdxPath = indexPath();
+    cdx_.close();
+    tagExprs_.clear();
+    staleTags_.clear();
+    std::string memoPath = memo_.isOpen() ? memo_.path() : std::string();
+    memo_.close();
+    order_ = 0;
+    selection_.reset();
+    selectionText_.clear();
+
+    if (memoPath.empty()) memoPath = siblingFor(path, ".FPT");
+    putBackCopy(dbf_.file(), copyDbf, memoPath, cdxPath);
+    if (!File::exists(memoPath)) memoPath.clear();
+
+    dbf_.reload();
+    if (dbf_.hasMemoFields() && !memoPath.empty()) memo_.open(memoPath, MemoFile::Kind::Fpt, true);
+    rec_.assign(dbf_.recordLength(), ' ');
+    orig_ = rec_;
+    openStructural(true);
+    if (!orderTag.empty()) order_ = tagArea(orderTag);
+    if (!selection.empty()) setSelection(selection);
+    goTop();
+}
+
 void Table::buildTag(CompactIndex& into, const TagInfo& tag, bool packed, const ProgressFn& progress) {
     auto te = std::make_unique<TagExprs>();
     te->key = Expression::compile(tag.keyExpr, dbf_.fields());
@@ -567,7 +614,7 @@ void Table::rebuildIndex(std::vector<TagInfo> tags, const ProgressFn& progress) 
     std::string path = indexPath();
     std::string orderTag = order_ >= 1 && order_ <= static_cast<int>(tagExprs_.size()) ? tagExprs_[order_ - 1]->info.name : "";
     sizeTagKeys(tags);
-    std::string temp = path + ".building";
+    std::string temp = siblingName(path, privateSuffix("build"), ".");
     writeIndexFile(temp, tags, false, dbf_.recordCount(), progress);
     cdx_.close();
     tagExprs_.clear();
@@ -1389,34 +1436,83 @@ void Table::recall() {
 // ---------------------------------------------------------------------------------------------
 // Pack and zap
 
-// Completes or discards a pack that was interrupted: once the marker exists both new files are
-// complete and only the renames may be missing.
-void Table::recoverPack(const std::string& path, bool writable) {
+// The pack's commit marker lists the three new files (DBF, memo, index; blank when absent), each by
+// its name in the table's folder. A marker of an older version is empty and meant fixed names.
+namespace {
+
+struct PackFiles {
+    std::string dbf, memo, index;  // new files, full paths
+};
+
+PackFiles readPackMarker(const std::string& marker, const std::string& dir, const std::string& path,
+                         const std::string& memoPath, const std::string& indexPath) {
+    File f(marker, File::Mode::Read);
+    std::string text(f.size(), '\0');
+    f.readExact(text.data(), text.size(), 0, "pack marker");
+    if (text.empty()) return {packTemp(path), packTemp(memoPath), packTemp(indexPath)};
+    std::vector<std::string> lines(3);
+    size_t at = 0;
+    for (auto& line : lines) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        line = text.substr(at, end - at);
+        at = std::min(text.size(), end + 1);
+    }
+    auto full = [&](const std::string& name) {
+        // Only plain names in the table's own folder.
+        return name.empty() || name.find('/') != std::string::npos ? std::string() : dir + name;
+    };
+    return {full(lines[0]), full(lines[1]), full(lines[2])};
+}
+
+void writePackMarker(const std::string& marker, const PackFiles& files) {
+    std::string text = baseName(files.dbf) + "\n" + (files.memo.empty() ? "" : baseName(files.memo)) + "\n" +
+                       (files.index.empty() ? "" : baseName(files.index)) + "\n";
+    File f(marker, File::Mode::CreateTruncate);
+    f.writeAt(text.data(), text.size(), 0);
+    f.sync();
+}
+
+// Renames the new files of a committed pack into place, the DBF last, then drops the marker.
+void commitPackFiles(const std::string& marker, const PackFiles& from, const std::string& path,
+                     const std::string& memoPath, const std::string& indexPath) {
+    if (!from.index.empty() && File::exists(from.index)) File::rename(from.index, indexPath);
+    if (!from.memo.empty() && File::exists(from.memo)) File::rename(from.memo, memoPath);
+    if (!from.dbf.empty() && File::exists(from.dbf)) File::rename(from.dbf, path);
+    syncFolder(path);
+    File::remove(marker);
+}
+
+}  // namespace
+
+// Completes a pack that was interrupted after its commit (both new files are complete and only the
+// renames may be missing). Called under the table's lock; true when the DBF was renamed over.
+// Uncommitted leftovers are private files of a dead process and go with the other temporaries.
+bool Table::recoverPack(const std::string& path, bool writable) {
     std::string marker = packMarker(path);
     std::string memoPath = findSibling(path, ".fpt");
     if (memoPath.empty()) memoPath = siblingFor(path, ".FPT");
     std::string indexPath = findSibling(path, ".cdx");
     if (indexPath.empty()) indexPath = siblingFor(path, ".CDX");
-    bool committed = File::exists(marker);
-    bool leftovers = File::exists(packTemp(path)) || File::exists(packTemp(memoPath)) || File::exists(packTemp(indexPath));
-    if (!committed && !leftovers) return;
-    if (!writable) {
-        if (committed)
-            throw Error(path, "Cannot open",
-                        "a pack was interrupted; open the table for writing (for example with the batch tool's check "
-                        "verb) to complete it");
-        return;
+    if (!File::exists(marker)) {
+        // Fixed names of an older version's pack (too long to exist for some tables).
+        if (writable)
+            for (const std::string& old : {packTemp(path), packTemp(memoPath), packTemp(indexPath)}) {
+                try {
+                    File::remove(old);
+                } catch (const Error&) {
+                }
+            }
+        return false;
     }
-    if (committed) {
-        if (File::exists(packTemp(indexPath))) File::rename(packTemp(indexPath), indexPath);
-        if (File::exists(packTemp(memoPath))) File::rename(packTemp(memoPath), memoPath);
-        if (File::exists(packTemp(path))) File::rename(packTemp(path), path);
-        File::remove(marker);
-    } else {
-        File::remove(packTemp(path));
-        File::remove(packTemp(memoPath));
-        File::remove(packTemp(indexPath));
-    }
+    if (!writable)
+        throw Error(path, "Cannot open",
+                    "a pack was interrupted; open the table for writing (for example with the batch tool's check "
+                    "verb) to complete it");
+    PackFiles files = readPackMarker(marker, dirName(path), path, memoPath, indexPath);
+    bool dbfRenamed = !files.dbf.empty() && File::exists(files.dbf);
+    commitPackFiles(marker, files, path, memoPath, indexPath);
+    return dbfRenamed;
 }
 
 void Table::pack(const ProgressFn& progress) {
@@ -1425,8 +1521,8 @@ void Table::pack(const ProgressFn& progress) {
     const std::string path = dbf_.path();
     const bool packMemo = memo_.isOpen() && memo_.kind() == MemoFile::Kind::Fpt;
     const std::string memoPath = packMemo ? memo_.path() : std::string();
-    const std::string dbfTemp = packTemp(path);
-    const std::string memoTemp = packMemo ? packTemp(memoPath) : std::string();
+    const std::string dbfTemp = siblingName(path, privateSuffix("pack"), ".");
+    const std::string memoTemp = packMemo ? siblingName(memoPath, privateSuffix("pack"), ".") : std::string();
     ProgressFn report = progress ? progress : progress_;
     // The tags the packed table gets, built before anything is renamed.
     const bool wasOpen = cdx_.isOpen();
@@ -1439,14 +1535,26 @@ void Table::pack(const ProgressFn& progress) {
         tags = staleTags_;
     const bool newIndex = hadIndex && keepComplete;
     const std::string cdxPath = indexPath();
-    const std::string cdxTemp = packTemp(cdxPath);
+    const std::string cdxTemp = siblingName(cdxPath, privateSuffix("pack"), ".");
+    const std::string marker = packMarker(path);
 
+    // The new DBF is locked from its creation on, so that the table stays locked when it takes the
+    // old one's name.
+    File out;
+    auto dropTemps = [&] {
+        out.close();
+        File::remove(dbfTemp);
+        if (packMemo) File::remove(memoTemp);
+        File::remove(cdxTemp);
+        File::remove(marker);
+    };
     try {
         if (newIndex) sizeTagKeys(tags);
         // The new table keeps the old header byte for byte; only the count changes.
         std::vector<uint8_t> header(dbf_.headerLength());
         dbf_.file().readExact(header.data(), header.size(), 0, "header");
-        File out(dbfTemp, File::Mode::CreateTruncate);
+        out.open(dbfTemp, File::Mode::CreateNew);
+        out.tryLock(true);
         out.writeAt(header.data(), header.size(), 0);
         MemoFile newMemo;
         if (packMemo) {
@@ -1492,7 +1600,6 @@ void Table::pack(const ProgressFn& progress) {
         for (int i = 0; i < 4; ++i) count[i] = static_cast<uint8_t>(written >> (8 * i));
         out.writeAt(count, 4, 4);
         out.sync();
-        out.close();
         if (packMemo) {
             newMemo.close();
             File(memoTemp, File::Mode::ReadWrite).sync();
@@ -1501,11 +1608,9 @@ void Table::pack(const ProgressFn& progress) {
             writeIndexFile(cdxTemp, tags, true, static_cast<uint32_t>(written), progress);
             File(cdxTemp, File::Mode::ReadWrite).sync();
         }
-        File(packMarker(path), File::Mode::CreateTruncate).sync();
+        writePackMarker(marker, {dbfTemp, memoTemp, newIndex ? cdxTemp : std::string()});
     } catch (const Error& e) {
-        File::remove(dbfTemp);
-        if (packMemo) File::remove(memoTemp);
-        File::remove(cdxTemp);
+        dropTemps();
         // The cause without the names of the files being written.
         std::string cause = e.cause();
         if (!e.operation().empty()) {
@@ -1515,9 +1620,7 @@ void Table::pack(const ProgressFn& progress) {
         }
         throw Error(path, "Cannot pack", cause + "; the table was left as it was");
     } catch (...) {
-        File::remove(dbfTemp);
-        if (packMemo) File::remove(memoTemp);
-        File::remove(cdxTemp);
+        dropTemps();
         throw;
     }
     // From here on the pack is committed: a crash is completed by the next open.
@@ -1525,10 +1628,9 @@ void Table::pack(const ProgressFn& progress) {
     cdx_.close();
     tagExprs_.clear();
     memo_.close();
-    dbf_.close();
-    recoverPack(path, true);
-    dbf_.open(path, true);
-    if (!dbf_.file().tryLock(true)) throw LockError(path, "Cannot reopen after pack", "the file was taken by another program");
+    commitPackFiles(marker, {dbfTemp, memoTemp, newIndex ? cdxTemp : std::string()}, path, memoPath, cdxPath);
+    out.setPath(path);
+    dbf_.open(std::move(out));
     if (packMemo) memo_.open(memoPath, MemoFile::Kind::Fpt, true);
     rec_.assign(dbf_.recordLength(), ' ');
     orig_ = rec_;

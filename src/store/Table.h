@@ -56,7 +56,10 @@ public:
     // Creates an empty table (and its empty memo file when a field is a memo), replacing old files.
     static void create(const std::string& path, std::span<const FieldSpec> fields, const CreateOptions& opts = {});
 
+    // Throws LockError when another holder has the file, InterruptedRunError when a change of the
+    // table was cut short (see Run.h) unless acceptInterruptedRun(true) was set.
     void open(const std::string& path, OpenMode mode = OpenMode::Exclusive);
+    void acceptInterruptedRun(bool on) { acceptInterruptedRun_ = on; }
     void close();
     bool isOpen() const;
     const std::string& path() const;
@@ -188,6 +191,11 @@ public:
 
     // Flushes the indexes and marks them consistent (also done by close()).
     void flush();
+    // Flushes and makes every file of the table durable on the disk.
+    void syncFiles();
+    // Replaces the table's files in place by those of a copy (DBF, memo and index; an index the copy
+    // lacks is deleted), keeping the table open and locked; unposted changes are dropped.
+    void replaceFilesFrom(const std::string& copyDbf);
 
     // A batch of changes (an import, say): appended records and memos are written in large chunks
     // instead of one by one. A crash inside a batch may lose the records posted since the last chunk;
@@ -226,7 +234,8 @@ private:
     void rebuildIndex(std::vector<TagInfo> tags, const ProgressFn& progress);
     std::vector<uint8_t> encodeSeekKey(std::string_view key, bool pad);
     bool seekEncoded(const std::vector<uint8_t>& key);
-    static void recoverPack(const std::string& path, bool writable);
+    static bool recoverPack(const std::string& path, bool writable);
+    void openLocked(const std::string& path, bool writable);
 
     DbfFile dbf_;
     MemoFile memo_;
@@ -243,6 +252,7 @@ private:
     std::string indexProblem_;
     bool indexDirty_ = false;
     bool readOnly_ = true;
+    bool acceptInterruptedRun_ = false;
 
     std::vector<uint8_t> rec_, orig_;
     std::vector<uint8_t> entryKey_;  // scratch for checkEntry()

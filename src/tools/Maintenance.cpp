@@ -1,5 +1,7 @@
 #include "Maintenance.h"
 
+#include "Run.h"
+
 #include "Error.h"
 #include "ProgramDir.h"
 
@@ -504,59 +506,7 @@ std::string deletedText(uint32_t count) { return "Deleted " + std::to_string(cou
 // ---------------------------------------------------------------------------------------------
 // Safety copy
 
-namespace {
-
-// The file beside path with the given extension, in whatever case it is stored; "" when none.
-fs::path sibling(const fs::path& path, const std::string& ext)
-{
-    std::error_code ec;
-    const std::string stem = path.stem().string();
-    for (const auto& e : fs::directory_iterator(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec)) {
-        const fs::path p = e.path();
-        if (store::sameName(p.stem().string(), stem) && store::sameName(p.extension().string(), ext))
-            return p;
-    }
-    return {};
-}
-
-void copyWhole(const fs::path& from, const fs::path& to)
-{
-    const fs::path part = fs::path(to.string() + ".part");
-    std::error_code ec;
-    fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
-    if (!ec)
-        fs::rename(part, to, ec);
-    if (ec) {
-        std::error_code ignore;
-        fs::remove(part, ignore);
-        throw store::Error(to.string(), "Cannot make the safety copy", ec.message());
-    }
-}
-
-}  // namespace
-
-std::string makeSafetyCopy(store::Table& t, std::time_t now)
-{
-    t.flush();
-    const fs::path dbf(t.path());
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char stamp[96];
-    std::snprintf(stamp, sizeof stamp, "_%04d%02d%02d_%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
-    const fs::path dir = dbf.parent_path();
-    std::string stem = dbf.stem().string() + stamp;
-    for (int k = 2; fs::exists(dir / (stem + dbf.extension().string())); ++k)
-        stem = dbf.stem().string() + stamp + "_" + std::to_string(k);
-    for (const char* ext : {".fpt", ".cdx"}) {
-        const fs::path from = sibling(dbf, ext);
-        if (!from.empty())
-            copyWhole(from, dir / (stem + from.extension().string()));
-    }
-    const fs::path to = dir / (stem + dbf.extension().string());
-    copyWhole(dbf, to);
-    return to.string();
-}
+std::string makeSafetyCopy(store::Table& t, std::time_t now) { return store::copyTableFiles(t, true, now); }
 
 bool keepSafetyCopy() { return app::Settings().readBool("Tools", "KeepSafetyCopy", true); }
 

@@ -23,6 +23,7 @@ using StepFn = std::function<bool(uint32_t done, uint32_t total)>;
 struct LoopResult {
     uint32_t count = 0;  // records found, changed or deleted
     bool cancelled = false;
+    bool failed = false;  // stopped by an error and undone
 };
 
 // Upper and lower case of the engine (ASCII and the Windows-1252 letters).

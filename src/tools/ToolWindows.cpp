@@ -1,5 +1,7 @@
 #include "ToolWindows.h"
 
+#include "Run.h"
+
 #include "CodePage.h"
 #include "Common.h"
 #include "Error.h"
@@ -86,19 +88,41 @@ bool LoopProgress::step(uint32_t done, uint32_t total)
     return !cancelled_;
 }
 
-LoopResult LoopProgress::RunChanges(store::Table& table, const std::function<LoopResult(const StepFn&)>& loop)
+LoopResult LoopProgress::RunChanges(store::Table& table, const std::function<LoopResult(const StepFn&)>& loop,
+                                    const std::string& verb, QCheckBox* box, std::string* copy)
 {
     setRunning(true);
     LoopResult r;
+    if (copy)
+        copy->clear();
     try {
-        r = loop([this](uint32_t done, uint32_t n) { return step(done, n); });
+        if (verb.empty()) {
+            r = loop([this](uint32_t done, uint32_t n) { return step(done, n); });
+        } else {
+            store::ChangeRun::Options o;
+            o.verb = verb;
+            o.keepCopy = box && box->isChecked();
+            r = store::runChange(table, o, [&](store::ChangeRun& run) {
+                if (copy)
+                    *copy = run.safetyCopy();
+                return loop([this, &run](uint32_t done, uint32_t n) {
+                    run.setTotal(n);
+                    run.progress(done);
+                    return step(done, n);
+                });
+            });
+        }
     } catch (const std::exception& e) {
         setRunning(false);
-        ui::ShowError(QString::fromStdString(e.what()));
+        if (copy)
+            copy->clear();
         try {
             table.cancel();
         } catch (const store::Error&) {
         }
+        ui::ShowError(QString::fromStdString(e.what()));
+        r = LoopResult{};
+        r.failed = true;
     }
     setRunning(false);
     return r;
@@ -136,21 +160,6 @@ QCheckBox* makeSafetyCopyBox(QWidget* parent)
         }
     });
     return box;
-}
-
-bool takeSafetyCopy(QCheckBox* box, store::Table& table, std::string& copy)
-{
-    copy.clear();
-    if (!box || !box->isChecked())
-        return true;
-    try {
-        copy = makeSafetyCopy(table, std::time(nullptr));
-        return true;
-    } catch (const std::exception& e) {
-        ui::ShowError(QStringLiteral("The safety copy could not be made, so nothing was changed.\n") +
-                      QString::fromStdString(e.what()));
-        return false;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -674,18 +683,19 @@ bool TConvertCase::Convert()
     if (!ui::AskYesNoDefaultNo(QStringLiteral("Convert now? This process cannot be undone.."), QStringLiteral("Convert")))
         return false;
     const auto scope = static_cast<RecordScope>(scope_->checkedId());
-    // One record needs no copy of the whole file.
-    if (scope != RecordScope::Current && !takeSafetyCopy(safety_, table_, copy_))
-        return false;
     if (scope != RecordScope::Current)
         bar_->setVisible(true);
     options_->setVisible(false);
     convert_->setVisible(false);
-    const LoopResult r = progress_->RunChanges(table_, [&](const StepFn& step) {
-        return convertRecords(table_, names, static_cast<CaseMode>(mode_->checkedId()), scope, step);
-    });
+    // One record needs no copy of the whole file.
+    const LoopResult r = progress_->RunChanges(
+        table_,
+        [&](const StepFn& step) {
+            return convertRecords(table_, names, static_cast<CaseMode>(mode_->checkedId()), scope, step);
+        },
+        scope == RecordScope::Current ? std::string() : std::string("Convert Case"), safety_, &copy_);
     done_ = r.count;
-    if (!copy_.empty())
+    if (!r.failed && !copy_.empty())
         ui::ShowInfo(QStringLiteral("Converted %1 records\n").arg(done_) +
                      QString::fromStdString(safetyCopyText(copy_)));
     accept();
@@ -818,13 +828,16 @@ bool TSearchReplace::ReplaceNow()
         return false;
     }
     std::string copy;
-    if (!takeSafetyCopy(safety_, table_, copy))
-        return false;
     progressPanel_->setVisible(true);
     ok_->setEnabled(false);
-    const LoopResult r =
-        progress_->RunChanges(table_, [&](const StepFn& step) { return replaceRecords(table_, s, step); });
+    const LoopResult r = progress_->RunChanges(
+        table_, [&](const StepFn& step) { return replaceRecords(table_, s, step); }, "Search and Replace", safety_,
+        &copy);
     done_ = r.count;
+    if (r.failed) {
+        accept();
+        return false;
+    }
     QString text = QStringLiteral("Replaced %1 records").arg(done_);
     if (!copy.empty())
         text += QLatin1Char('\n') + QString::fromStdString(safetyCopyText(copy));
@@ -885,15 +898,20 @@ bool TDeleteRecords::DeleteNow()
     if (!ui::AskYesNoDefaultNo(QStringLiteral("Are you sure?"), QStringLiteral("DELETE")))
         return false;
     std::string copy;
-    if (!takeSafetyCopy(safety_, table_, copy))
-        return false;
     status_->setText(QStringLiteral("Deleting Records "));
     bar_->setVisible(true);
     ok_->setEnabled(false);
-    const LoopResult r = progress_->RunChanges(table_, [&](const StepFn& step) {
-        return deleteRecords(table_, static_cast<DeleteChoice>(choice_->checkedId()), filter_, step);
-    });
+    const LoopResult r = progress_->RunChanges(
+        table_,
+        [&](const StepFn& step) {
+            return deleteRecords(table_, static_cast<DeleteChoice>(choice_->checkedId()), filter_, step);
+        },
+        "Delete Records", safety_, &copy);
     done_ = r.count;
+    if (r.failed) {
+        accept();
+        return false;
+    }
     QString text = QString::fromStdString(deletedText(done_));
     if (!copy.empty())
         text += QLatin1Char('\n') + QString::fromStdString(safetyCopyText(copy));

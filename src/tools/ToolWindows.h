@@ -39,9 +39,12 @@ public:
     void requestCancel();
     bool running() const { return running_; }
     void setRunning(bool on);
-    // Runs a loop that changes `table`, with step() as its progress hook. An error stops it: the message
-    // is shown, the table's unsaved change is dropped and nothing counts as done.
-    LoopResult RunChanges(store::Table& table, const std::function<LoopResult(const StepFn&)>& loop);
+    // Runs a loop that changes `table`, with step() as its progress hook, as one all-or-nothing change
+    // named `verb` (a copy of the file first: the dated safety copy when `box` is checked, whose path
+    // goes to `copy`). An error stops it, puts the file back as it was and shows the message; the
+    // result then says failed. Without a verb (one record) the loop runs unguarded.
+    LoopResult RunChanges(store::Table& table, const std::function<LoopResult(const StepFn&)>& loop,
+                          const std::string& verb = {}, QCheckBox* box = nullptr, std::string* copy = nullptr);
     // A window's close while the loop runs asks to cancel the loop instead: true when it did.
     bool CloseCancelsLoop();
 
@@ -54,10 +57,8 @@ private:
     bool asking_ = false;
 };
 
-// "Keep a safety copy": the box and the copy it asks for (a message names a copy that fails).
+// "Keep a safety copy": the box that asks for the dated copy.
 QCheckBox* makeSafetyCopyBox(QWidget* parent);
-// The copy when the box is checked; "" when it is not. False when the copy failed (the tool stops).
-bool takeSafetyCopy(QCheckBox* box, store::Table& table, std::string& copy);
 
 // ---------------------------------------------------------------------------------------------
 

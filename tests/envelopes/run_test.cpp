@@ -138,6 +138,14 @@ TEST_F(EnvelopeRunTest, MissingFileUnknownSizeAndDamagedLayoutAreReported)
     EXPECT_TRUE(print(o, EnvelopePaper::Envelope, nullptr, s).empty());
     ASSERT_EQ(messages_.size(), 3u);
     EXPECT_TRUE(messages_.back().contains(QStringLiteral("could not be read"))) << messages_.back().toStdString();
+
+    // A layout file that is a link to an endless device is refused at once, naming the layout.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(sysdata_ + "BIN00005.E")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), QString::fromStdString(sysdata_ + "BIN00005.E")));
+    EXPECT_TRUE(print(o, EnvelopePaper::Envelope, nullptr, s).empty());
+    ASSERT_EQ(messages_.size(), 4u);
+    EXPECT_EQ(messages_.back(), QStringLiteral("The envelope layout BIN00005.E could not be read: it is a device, not "
+                                               "a regular file"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Envelope sizes, layout records in a real ENVELOPE.DBF, file names, clone and delete.
 
 #include "EnvelopeStore.h"
+#include "InputFile.h"
 
 #include "SystemTables.h"
 #include "Table.h"
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -108,6 +110,16 @@ TEST(EnvelopeFiles, CopyIsByteForByteAcrossBlocks)
     EXPECT_EQ(readFile(d.dir() + "b"), bytes);
     EXPECT_FALSE(CopyLayoutFile(d.dir() + "missing", d.dir() + "c"));
     EXPECT_FALSE(fs::exists(d.dir() + "c"));
+    // A pipe, a device and a file larger than a layout may be are not copied (nor waited for).
+    ASSERT_EQ(::mkfifo((d.dir() + "pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", d.dir() + "zero");
+    writeFile(d.dir() + "big", "");
+    fs::resize_file(d.dir() + "big", store::kMaxDocumentBytes + 1);
+    for (const char* from : {"pipe", "zero", "big"}) {
+        EXPECT_FALSE(CopyLayoutFile(d.dir() + from, d.dir() + "c")) << from;
+        EXPECT_FALSE(fs::exists(d.dir() + "c")) << from;
+        EXPECT_FALSE(fs::exists(d.dir() + "c.part")) << from;
+    }
 }
 
 class EnvelopeTable : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace addrova::exchange;
 using namespace addrova::store;
@@ -392,6 +393,21 @@ TEST(Batch, BadSourcesLeaveTheAddressFileUnchanged)
     out = batch("import-csv " + dest + " " + d.file("bad.csv") + " --map 1=LNAME --encoding utf-8", &status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find("not valid UTF-8"), std::string::npos) << out;
+    // Sources without an end or that block: refused at once, naming the file.
+    ASSERT_EQ(::mkfifo(d.file("pipe.csv").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", d.file("zero.dbf"));
+    const std::string limit = "timeout 60 ";
+    for (const std::string verb : {"import-csv", "import-dbf", "import-older"}) {
+        for (const std::string& source : {std::string("/dev/zero"), d.file("pipe.csv"), d.file("zero.dbf")}) {
+            const std::string extra = verb == "import-csv" ? " --map 1=LNAME" : verb == "import-older" ? " --generation 1" : "";
+            out = run(limit + "env ADDROVA_HOME=/nonexistent-home " + ADDROVA_BATCH + " " + verb + " " + dest + " " +
+                          source + extra + " 2>&1",
+                      &status);
+            EXPECT_EQ(status, 1) << verb << " " << source << ": " << out;
+            EXPECT_NE(out.find(source + " is a "), std::string::npos) << out;
+            EXPECT_NE(out.find("not a regular file"), std::string::npos) << out;
+        }
+    }
     // Importing a file into itself.
     out = batch("import-older " + dest + " " + dest + " --generation 2", &status);
     EXPECT_EQ(status, 1);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace addrova::exchange;
 using namespace addrova::store;
@@ -107,16 +109,82 @@ TEST(AsciiImport, LinesBecomeRecordsWithTheFilesQuirks)
     EXPECT_EQ(t.getString("LNAME"), "");
 }
 
-TEST(AsciiImport, FewerThanTwoLinesIsRefused)
+// A file that cannot be imported is refused with the window's message, then a line naming the file
+// and what is wrong with it. In the standard-CSV mode a title line and one record make a file.
+TEST(AsciiImport, RefusalsNameTheFileAndTheReason)
 {
     TempDir d;
-    for (const char* text : {"only,one,line\r\n", "", "only"}) {
-        write(d.file("one.csv"), text);
-        const AsciiScan s = ScanAsciiFile(d.file("one.csv"), {});
-        EXPECT_FALSE(s.ok) << text;
-        EXPECT_EQ(s.problem, "Unable to import from this file");
+    const std::string file = d.file("in.csv");
+    const struct {
+        const char* text;
+        bool rfc4180;
+        const char* why;  // "" when the file is accepted
+    } cases[] = {
+        {"", false, "is empty"},
+        {"\xEF\xBB\xBF", false, "holds no lines"},
+        {"only,one,line\r\n", false, "has only one line; an import needs two or more"},
+        {"only", false, "has only one line; an import needs two or more"},
+        {"\r\nA,B\r\nC,D\r\n", false, "has an empty first line, so no columns (they are counted on the first line)"},
+        {"\r\nA,B\r\n", true, "has an empty first line, so no columns (they are counted on the first line)"},
+        {"LNAME,CITY\r\n", true, "has a title line and no records"},
+        {"LNAME,CITY\r\nSmith,Boston", true, ""},
+        {"LNAME,CITY\n\"Smith\nJr\",Boston\n", true, ""},
+        {"a\r\nb", false, ""},
+    };
+    for (const auto& c : cases) {
+        write(file, c.text);
+        AsciiOptions o;
+        o.rfc4180 = c.rfc4180;
+        const AsciiScan s = ScanAsciiFile(file, o);
+        EXPECT_EQ(s.ok, !*c.why) << c.text;
+        EXPECT_EQ(s.problem, *c.why ? "Unable to import from this file\n" + file + " " + c.why + "." : "") << c.text;
     }
-    EXPECT_FALSE(ScanAsciiFile(d.file("missing.csv"), {}).ok);
+    EXPECT_EQ(ScanAsciiFile(d.file("missing.csv"), {}).problem,
+              "Unable to import from this file\n" + d.file("missing.csv") + " does not exist.");
+}
+
+// A pipe blocks and a device never ends: both are refused by the scan, the import and the DBF
+// imports before anything is read or written.
+TEST(AsciiImport, SourcesThatAreNotRegularFilesAreRefused)
+{
+    alarm(60);  // a read that blocks ends the test instead of hanging it
+    TempDir d;
+    const std::string path = newAddressFile(d);
+    const std::string before = snapshot(path);
+    ASSERT_EQ(::mkfifo(d.file("pipe.csv").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", d.file("zero.csv"));
+    std::filesystem::create_symlink(d.file("pipe.csv"), d.file("pipe.dbf"));
+    const struct {
+        std::string file;
+        const char* why;
+    } cases[] = {
+        {d.file("pipe.csv"), "is a named pipe (FIFO), not a regular file"},
+        {d.file("zero.csv"), "is a device, not a regular file"},
+        {"/dev/zero", "is a device, not a regular file"},
+        {d.file("pipe.dbf"), "is a named pipe (FIFO), not a regular file"},
+        {d.path(), "is a directory, not a file"},
+    };
+    Table t;
+    ASSERT_EQ(openAddressFile(path, t), "");
+    for (const auto& c : cases) {
+        const std::string second = c.file + " " + c.why + ".";
+        for (bool rfc : {false, true}) {
+            AsciiOptions o;
+            o.rfc4180 = rfc;
+            EXPECT_EQ(ScanAsciiFile(c.file, o).problem, "Unable to import from this file\n" + second);
+            const AsciiImportResult r = ImportAscii(t, AsciiImportSpec{c.file, o, 1, {t.fieldIndex("LNAME")}}, {});
+            EXPECT_FALSE(r.started) << c.file;
+            EXPECT_EQ(r.summary.detail, "Unable to import from this file\n" + second);
+        }
+        Table src;
+        EXPECT_EQ(OpenSource(src, c.file), "Unable to open the file " + c.file + "\n\n" + second);
+        EXPECT_EQ(OpenOlderSource(src, c.file, path, Generation::Second),
+                  "Unable to open the file " + c.file + "\n\n" + second);
+        EXPECT_FALSE(src.isOpen());
+    }
+    alarm(0);
+    t.close();
+    EXPECT_EQ(snapshot(path), before);
 }
 
 TEST(AsciiImport, ScanShowsTheFirstTenLinesCleaned)
@@ -252,7 +320,69 @@ TEST(AsciiImport, TenMegabyteLineIsCutToItsFirst2048Characters)
     ASSERT_TRUE(r.scan.ok);
     EXPECT_EQ(r.scan.columns.size(), 1u);  // the comma lies beyond the cut
     EXPECT_EQ(r.result.summary.written, 2u);
+    EXPECT_EQ(r.result.summary.longLines, 1u);
     EXPECT_EQ(column(t, "LNAME"), (std::vector<std::string>{std::string(30, 'q'), "next"}));
+}
+
+// Classic lines past 2,048 bytes are cut, and each cut is reported by its line number; a quoted value
+// the cut leaves open keeps no quotation mark. The standard-CSV mode reads such a line whole.
+TEST(AsciiImport, LongLinesAreCutAndReportedOrReadWhole)
+{
+    TempDir d;
+    const std::string quoted = "Smith,\"" + std::string(2100, 'x') + ", y\",Boston";  // the cut falls inside the quotes
+    const std::string plain = "Lee,Al," + std::string(2100, 'c');
+    write(d.file("long.csv"), "Jones,Ann,Paris\r\n" + quoted + "\r\n" + plain + "\r\nKim,Bo,Oslo\r\n");
+    {
+        Table t;
+        ASSERT_EQ(openAddressFile(newAddressFile(d, "A.DBF"), t), "");
+        const Imported r = importText(t, d.file("long.csv"), {{0, "LNAME"}, {1, "FNAME"}, {2, "CITY"}});
+        ASSERT_TRUE(r.scan.ok);
+        EXPECT_EQ(r.scan.sample[1][1], std::string(255, 'x'));  // the sample shows no quote either
+        const LoopSummary& s = r.result.summary;
+        EXPECT_EQ(s.written, 4u);
+        EXPECT_EQ(s.longLines, 2u);
+        EXPECT_EQ(s.remarks, (std::vector<std::string>{
+                                 "line 2 is longer than 2048 bytes: the rest of it was dropped",
+                                 "line 3 is longer than 2048 bytes: the rest of it was dropped"}));
+        EXPECT_NE(s.line().find("long lines cut 2"), std::string::npos) << s.line();
+        EXPECT_EQ(column(t, "FNAME"), (std::vector<std::string>{"Ann", std::string(30, 'x'), "Al", "Bo"}));
+        EXPECT_EQ(column(t, "CITY"), (std::vector<std::string>{"Paris", "", std::string(30, 'c'), "Oslo"}));
+    }
+    {
+        Table t;
+        ASSERT_EQ(openAddressFile(newAddressFile(d, "B.DBF"), t), "");
+        AsciiOptions o;
+        o.rfc4180 = true;
+        const Imported r = importText(t, d.file("long.csv"), {{0, "LNAME"}, {1, "FNAME"}, {2, "CITY"}}, o);
+        ASSERT_TRUE(r.scan.ok);
+        const LoopSummary& s = r.result.summary;
+        EXPECT_EQ(s.written, 3u);  // the first line is the title
+        EXPECT_EQ(s.longLines, 0u);
+        EXPECT_TRUE(s.remarks.empty());
+        EXPECT_EQ(column(t, "LNAME"), (std::vector<std::string>{"Smith", "Lee", "Kim"}));
+        EXPECT_EQ(column(t, "CITY"), (std::vector<std::string>{"Boston", std::string(30, 'c'), "Oslo"}));
+    }
+}
+
+TEST(AsciiImport, CutValueKeepsNoQuote)
+{
+    const struct {
+        std::vector<std::string> in;
+        std::vector<std::string> out;  // cleaned
+    } cases[] = {
+        {{"a", "\"open"}, {"a", "open"}},
+        {{"a", "\"closed\""}, {"a", "closed"}},
+        {{"\""}, {""}},
+        {{"plain"}, {"plain"}},
+        {{"\"a\x7F b"}, {"a, b"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> v = c.in;
+        CloseCutValue(v);
+        for (auto& x : v)
+            x = CleanValue(x);
+        EXPECT_EQ(v, c.out) << c.in.back();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -436,6 +566,8 @@ TEST(OlderImport, FirstGeneration)
     RebuildAddressTags(dest, {});
     EXPECT_EQ(s.written, 3u);
     EXPECT_EQ(column(dest, "DATE"), (std::vector<std::string>{"19961231", "19970428", ""}));
+    EXPECT_EQ(s.badDates, 1u);
+    EXPECT_EQ(s.remarks, std::vector<std::string>{"record 3: DATE \"not a date\" is not a date"});
     EXPECT_EQ(column(dest, "CODES"), (std::vector<std::string>{"ABC", "ABC", "ABC"}));
     dest.goTop();
     EXPECT_EQ(dest.getMemo("MEMO"), "1234 \r\n");
@@ -503,3 +635,51 @@ TEST(OlderImport, SecondGenerationAndRefusals)
 }
 
 }  // namespace
+
+// Dates of the earlier generations become yyyymmdd: as stored, in the short date format (also with a
+// four-digit year where the format has two), or as month/day/year; anything else is no date.
+TEST(OlderImport, DatesAreConvertedOrCounted)
+{
+    const struct {
+        const char* text;
+        const char* format;
+        const char* date;
+    } cases[] = {
+        {"19991231", "MM/dd/yy", "19991231"},
+        {"12/31/1999", "MM/dd/yy", "19991231"},
+        {"12/31/99", "MM/dd/yy", "19991231"},
+        {"1/2/2003", "MM/dd/yy", "20030102"},
+        {"31.12.1999", "dd.MM.yyyy", "19991231"},
+        {"12/31/1999", "dd.MM.yyyy", "19991231"},  // month/day/year whatever the settings
+        {"02/01/2003", "dd/MM/yyyy", "20030102"},  // the short format first
+        {"2003-01-02", "yyyy-MM-dd", "20030102"},
+        {"13/45/2000", "MM/dd/yy", ""},
+        {"2/30/2001", "M/d/yyyy", ""},
+        {"soon", "MM/dd/yy", ""},
+        {"", "MM/dd/yy", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ImportedDate(c.text, c.format), c.date) << c.text << " as " << c.format;
+
+    TempDir d;
+    const std::string path = newAddressFile(d);
+    const std::string p = olderFile(d, Generation::Second, "OLD2.DBF");
+    {
+        Table w;
+        w.open(p);
+        for (const char* date : {"12/31/1999", "", "31/12/1999", "19970428"}) {
+            w.appendBlank();
+            w.setString("DATE", date);
+            w.post();
+        }
+    }
+    Table dest, src;
+    ASSERT_EQ(openAddressFile(path, dest), "");
+    ASSERT_EQ(OpenOlderSource(src, p, path, Generation::Second), "");
+    const LoopSummary s = ImportOlder(dest, src, Generation::Second, "MM/dd/yy", {});
+    EXPECT_EQ(s.written, 4u);
+    EXPECT_EQ(column(dest, "DATE"), (std::vector<std::string>{"19991231", "", "", "19970428"}));
+    EXPECT_EQ(s.badDates, 1u);
+    EXPECT_EQ(s.remarks, std::vector<std::string>{"record 3: DATE \"31/12/1999\" is not a date"});
+    EXPECT_NE(s.line().find("dates not read 1"), std::string::npos) << s.line();
+}

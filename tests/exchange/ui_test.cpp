@@ -91,7 +91,8 @@ TEST_F(WindowTest, AsciiImportFromChoiceToRebuild)
 
     write(dir.file("one.csv"), "just one line\r\n");
     w.ChooseFile(QString::fromStdString(dir.file("one.csv")));
-    EXPECT_TRUE(told("Unable to import from this file"));
+    EXPECT_TRUE(told("Unable to import from this file\n" + dir.file("one.csv") +
+                     " has only one line; an import needs two or more."));
     EXPECT_FALSE(w.MatchEnabled());
     EXPECT_FALSE(w.ImportEnabled());
 
@@ -292,13 +293,28 @@ TEST_F(WindowTest, OlderImportRefusesItselfAndForeignFiles)
     w.ChooseFile(QString::fromStdString(dir.file("SRC.DBF")));
     EXPECT_TRUE(told(dir.file("SRC.DBF") + " does not appear to be a Addrova 2.x DBF"));
     EXPECT_FALSE(w.ImportEnabled());
-    // An address file of today is a complete second-generation file.
+    // An address file of today is a complete second-generation file; its dates become yyyymmdd, and
+    // one that is no date is named after the import.
     addressFile("OLD.DBF", 4);
+    {
+        store::Table t;
+        t.open(dir.file("OLD.DBF"));
+        t.go(2);
+        t.setString("DATE", "12/31/1999");
+        t.post();
+        t.go(3);
+        t.setString("DATE", "someday");
+        t.post();
+    }
     w.ChooseFile(QString::fromStdString(dir.file("OLD.DBF")));
     ASSERT_TRUE(w.ImportEnabled());
     w.Import();
     EXPECT_TRUE(told("Import complete. Imported 4 records."));
+    EXPECT_TRUE(told("1 dates could not be read as dates and were left empty.\n\nrecord 3: DATE \"someday\" is not a date"));
     EXPECT_EQ(main.recCount(), 4u);
+    main.setOrder(0);
+    main.go(2);
+    EXPECT_EQ(main.getString("DATE"), "19991231");
     EXPECT_TRUE(store::checkTags(main));
 }
 

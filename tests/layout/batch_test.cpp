@@ -103,6 +103,13 @@ TEST(RenderLayout, Errors) {
     EXPECT_EQ(r.status, 2);
     r = batch({"render-layout", dir.filePath(QStringLiteral("none.L")), "--kind", "label", "--png", png});
     EXPECT_EQ(r.status, 1);
+    // A layout that is a link to an endless device is refused at once, naming the file.
+    const QString zero = dir.filePath(QStringLiteral("BIN00003.L"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    r = batch({"render-layout", zero, "--kind", "label", "--png", png});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("The layout file %1 cannot be read: it is a device").arg(zero)))
+        << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(png));
 }
 

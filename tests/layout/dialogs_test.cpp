@@ -16,11 +16,13 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 using namespace addrova::layout;
 
@@ -233,9 +235,37 @@ TEST(Dialogs, ImageBrowserRefusesUnreadableFiles) {
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Load Image File (BMP/WMF)"));
     dlg.autoSizeBox->setChecked(true);
     EXPECT_FALSE(dlg.stretchBox->isChecked());
-    EXPECT_FALSE(dlg.preview(QStringLiteral("/nonexistent/picture.bmp")));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], QStringLiteral("Error loading file!"));
-    EXPECT_TRUE(dlg.chosenFile().isEmpty());
+    // The first line as always, the second naming the file and what is wrong with it; a pipe or a
+    // device is refused without reading.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.bmp")), zero = dir.filePath(QStringLiteral("zero.bmp"));
+    const QString text = dir.filePath(QStringLiteral("notes.bmp")), big = dir.filePath(QStringLiteral("big.bmp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BMnot a picture");
+        QFile b(big);
+        ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(b.resize(qint64(LayoutPicture::kMaxPictureBytes) + 1));
+    }
+    const struct {
+        QString path;
+        const char* why;
+    } cases[] = {
+        {QStringLiteral("/nonexistent/picture.bmp"), "does not exist"},
+        {pipe, "is a named pipe (FIFO), not a regular file"},
+        {zero, "is a device, not a regular file"},
+        {text, "is neither a BMP picture nor a Windows metafile"},
+        {big, "is 16 MiB (16,777,217 bytes); files above 16 MiB are refused"},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        EXPECT_FALSE(dlg.preview(c.path));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], QStringLiteral("Error loading file!\n%1 %2.").arg(c.path, QLatin1String(c.why)));
+        EXPECT_TRUE(dlg.chosenFile().isEmpty());
+    }
     addrova::ui::SetMessageHook({});
 }

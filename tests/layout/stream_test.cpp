@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace addrova::layout;
 
@@ -592,4 +593,61 @@ TEST_F(StreamTest, SettersRunInStreamOrder) {
 TEST_F(StreamTest, WriteFailureIsReported) {
     StandaloneHost p;
     EXPECT_THROW(TGLabelObjectFiler::SaveObjects(&p, QStringLiteral("/nonexistent-dir/BIN00001.L")), LayoutStreamError);
+}
+
+// Layout files come from outside: what is not a regular file, or is larger than a layout can be, is
+// refused before anything is read, and every read failure names the file.
+TEST_F(StreamTest, LayoutFilesThatCannotBeReadAreNamed) {
+    QTemporaryDir dir;
+    auto file = [&](const char* n) { return dir.filePath(QString::fromLatin1(n)); };
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file("pipe.L")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), file("zero.L")));
+    {
+        QFile big(file("big.R"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(qint64(70) << 20));  // sparse: no disk space taken
+    }
+    {
+        QFile damaged(file("damaged.R"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(hex("01") + "TPF0" + name("TGLineShape"));
+    }
+    struct Case {
+        const char* file;
+        const char* detail;
+    } cases[] = {
+        {"pipe.L", "it is a named pipe (FIFO), not a regular file"},
+        {"zero.L", "it is a device, not a regular file"},
+        {"big.R", "it is 70 MiB (73,400,320 bytes); files above 64 MiB are refused"},
+        {"damaged.R", "Stream read error"},
+    };
+    for (const auto& c : cases) {
+        for (int kind = 0; kind < 3; ++kind) {
+            QObject owner;
+            StandaloneHost h, d, f;
+            try {
+                if (kind == 0) TGLabelObjectFiler::LoadObjects(&owner, &h, file(c.file));
+                if (kind == 1) TGLabelObjectFiler::PasteObjects(&owner, &h, file(c.file));
+                if (kind == 2) TGLabelObjectFiler::LoadReportLayout(&owner, &h, &d, &f, file(c.file), {});
+                ADD_FAILURE() << c.file << " was read";
+            } catch (const LayoutFileError& e) {
+                EXPECT_EQ(e.path(), file(c.file));
+                EXPECT_EQ(e.detail(), c.detail) << c.file;
+                EXPECT_EQ(std::string(e.what()),
+                          "The layout file " + file(c.file).toStdString() + " cannot be read: " + c.detail);
+            }
+        }
+    }
+    // A layout of exactly the limit is read (and then found damaged, not too large).
+    QFile edge(file("edge.L"));
+    ASSERT_TRUE(edge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(edge.resize(StreamReader::kMaxBytes));
+    edge.close();
+    QObject owner;
+    try {
+        TGLabelObjectFiler::LoadObjects(&owner, &owner, file("edge.L"));
+        ADD_FAILURE() << "a file of zeros was read";
+    } catch (const LayoutFileError& e) {
+        EXPECT_EQ(e.detail(), "Invalid property value");
+    }
 }

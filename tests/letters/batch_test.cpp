@@ -107,6 +107,9 @@ TEST_F(LetterBatch, ShippedLetterImportExportAndMerge)
     bad.close();
     EXPECT_EQ(batch({QStringLiteral("letter-import"), QStringLiteral("Bad"), path("bad.rtf")}, &err), 1);
     EXPECT_TRUE(err.contains(QStringLiteral("not an RTF document"))) << err.toStdString();
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("zero.rtf")));
+    EXPECT_EQ(batch({QStringLiteral("letter-import"), QStringLiteral("Zero"), path("zero.rtf")}, &err), 1);
+    EXPECT_TRUE(err.contains(path("zero.rtf") + QStringLiteral(" is a device, not a regular file."))) << err.toStdString();
     EXPECT_EQ(batch({QStringLiteral("letters"), path("addr.dbf"), QStringLiteral("--letter"), QStringLiteral("Two pages"),
                      QStringLiteral("--pdf"), path("x.pdf"), QStringLiteral("--pdf-each"), path("y")}),
               2);

@@ -4,6 +4,7 @@
 #include "AddressFile.h"
 #include "Common.h"
 #include "LetterWindows.h"
+#include "ProgramDir.h"
 #include "TParagraphPropDlg.h"
 #include "RecordChoice.h"
 #include "Rtf.h"
@@ -470,6 +471,38 @@ TEST_F(LetterWindows, Screenshots)
 }  // namespace
 
 namespace {
+
+// The letters window holds LETTER.DBF; a batch run that needs it meanwhile is refused and re-creates
+// nothing, and every stored letter is there when the window has closed.
+TEST_F(LetterWindows, BatchRunBesideTheWindowLeavesTheLettersAlone)
+{
+    app::PrepareProgramDir();
+    store::Table held;
+    ASSERT_EQ(store::openSystemTable(store::SystemTable::Letter, held, app::SysdataDir()), "");
+    const uint32_t stored = held.recCount();
+    ASSERT_GT(stored, 0u);
+    QString out;
+    {
+        TaVLetters w(address_, held, false);
+        w.show();
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(ADDROVA_BATCH),
+                {QStringLiteral("letter-export"), QStringLiteral("Business Letter"), dir_.filePath(QStringLiteral("o.rtf"))});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_NE(p.exitCode(), 0);
+        out = QString::fromUtf8(p.readAll());
+        w.reject();
+    }
+    EXPECT_TRUE(out.contains(QStringLiteral("Unable to Open or Create LETTER.DBF\nIt is in use by another Addrova "
+                                            "window or process.")))
+        << out.toStdString();
+    EXPECT_EQ(held.recCount(), stored);
+    held.close();
+    store::Table again;
+    ASSERT_EQ(store::openSystemTable(store::SystemTable::Letter, again, app::SysdataDir()), "");
+    EXPECT_EQ(again.recCount(), stored);
+}
 
 TEST(ParagraphProperties, UnitsMirroringAndApply)
 {

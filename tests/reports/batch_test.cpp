@@ -3,6 +3,8 @@
 
 #include "ReportFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 namespace reports_test {
@@ -54,6 +56,30 @@ TEST_F(ReportBatchTest, TheShippedPhoneList)
                                                QStringLiteral("--one-per-page")}),
               0);
     EXPECT_EQ(pages(), 2);
+}
+
+// A stored report whose layout file is damaged, or a link to an endless device, fails naming the file.
+TEST_F(ReportBatchTest, UnreadableLayoutIsNamed)
+{
+    add({{"LNAME", "Smith"}});
+    const QStringList layouts = QDir(QString::fromStdString(sysdata_)).entryList({QStringLiteral("BIN*.R")});
+    ASSERT_EQ(layouts.size(), 1);
+    const QString path = QString::fromStdString(sysdata_) + layouts[0];
+    const QStringList phones{QStringLiteral("--report"), QStringLiteral("Phone list")};
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.resize(f.size() / 2);
+    }
+    EXPECT_EQ(batch(QStringLiteral("report"), phones), 1);
+    EXPECT_TRUE(err_.contains(QStringLiteral("The layout file %1 cannot be read: Stream read error").arg(path)))
+        << err_.toStdString();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+    EXPECT_EQ(batch(QStringLiteral("report"), phones), 1);
+    EXPECT_TRUE(err_.contains(QStringLiteral("The layout file %1 cannot be read: it is a device, not a regular file")
+                                  .arg(path)))
+        << err_.toStdString();
 }
 
 TEST_F(ReportBatchTest, BuiltInReportsAndTheirTitles)

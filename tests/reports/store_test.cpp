@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace addrova;
 using namespace addrova::reports;
@@ -248,8 +249,46 @@ TEST_F(ReportListTest, MissingAndDamagedFiles)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("\x0e\x01\x07TGPLabel garbage");
     f.close();
-    EXPECT_THROW(list.Load(false, bands), std::exception);
+    // The failure names the damaged file.
+    try {
+        list.Load(false, bands);
+        ADD_FAILURE() << "a damaged file was loaded";
+    } catch (const layout::LayoutFileError& e) {
+        EXPECT_EQ(e.path(), file(QStringLiteral("BIN00001.R")));
+        EXPECT_EQ(e.detail(), "Invalid property value");
+    }
     EXPECT_TRUE(layout::layoutObjects(&detail).empty());
+}
+
+// A layout file that is a pipe or a device is neither read nor copied: loading fails naming it,
+// cloning makes the new report without a copy.
+TEST_F(ReportListTest, PipeOrDeviceInPlaceOfTheLayout)
+{
+    ReportList list(t_, sysdata_);
+    create(list, QStringLiteral("Piped"));
+    const QString path = file(QStringLiteral("BIN00001.R"));
+    for (bool pipe : {true, false}) {
+        ASSERT_TRUE(list.locate(QStringLiteral("Piped")));
+        QFile::remove(path);
+        if (pipe)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+        QObject owner, header, detail, footer;
+        ReportBands bands{&owner, &header, &detail, &footer};
+        try {
+            list.Load(false, bands);
+            ADD_FAILURE() << "loaded";
+        } catch (const layout::LayoutFileError& e) {
+            EXPECT_EQ(e.path(), path);
+            EXPECT_EQ(e.detail(), pipe ? "it is a named pipe (FIFO), not a regular file" : "it is a device, not a regular file");
+        }
+        list.CloneCurrent();
+        ASSERT_TRUE(list.locate(QStringLiteral("Clone of Piped")));
+        const QString clone = file(QString::fromStdString(t_.getString("BINARY")).trimmed());
+        EXPECT_FALSE(QFile::exists(clone)) << clone.toStdString();
+        list.DeleteCurrent();
+    }
 }
 
 TEST(ReportFileNameTest, FirstFreeNumber)

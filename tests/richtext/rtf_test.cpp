@@ -4,10 +4,13 @@
 #include "DocDescribe.h"
 #include "Rtf.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace addrova::richtext;
 
@@ -253,6 +256,45 @@ TEST(RtfRead, DamagedInputGivesErrorOrText)
         // What was read can be written and read again.
         QTextDocument again;
         EXPECT_TRUE(ReadRtf(WriteRtf(doc), again).ok);
+    }
+}
+
+// RTF files come from outside: a pipe, a device and a file above 64 MiB are refused before any
+// reading, with the file's name and the reason.
+TEST(RtfFile, OnlyRegularFilesUpTo64MiBAreRead)
+{
+    QTemporaryDir dir;
+    auto file = [&](const char* n) { return dir.filePath(QString::fromLatin1(n)); };
+    {
+        QFile f(file("a.rtf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1 hello}");
+        QFile big(file("big.rtf"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize((qint64(64) << 20) + 1));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file("pipe.rtf")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), file("zero.rtf")));
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"a.rtf", ""},
+        {"pipe.rtf", "is a named pipe (FIFO), not a regular file"},
+        {"zero.rtf", "is a device, not a regular file"},
+        {"big.rtf", "is 64 MiB (67,108,865 bytes); files above 64 MiB are refused"},
+        {"none.rtf", "does not exist"},
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes = "stale";
+        QString why;
+        EXPECT_EQ(ReadRtfFile(file(c.name), bytes, &why), !*c.why) << c.name;
+        if (*c.why) {
+            EXPECT_EQ(why, file(c.name) + QLatin1Char(' ') + QLatin1String(c.why) + QLatin1Char('.'));
+            EXPECT_TRUE(bytes.isEmpty());
+        } else {
+            EXPECT_EQ(bytes, QByteArray("{\\rtf1 hello}"));
+        }
     }
 }
 

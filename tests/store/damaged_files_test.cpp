@@ -1,6 +1,7 @@
 // Damaged and unusual files through the batch tool: every failure is named, and a failed writing
 // verb leaves the files as they were.
 #include "IndexFile.h"
+#include "InputFile.h"
 #include "Table.h"
 #include "TestSupport.h"
 
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace addrova::store;
 using addrova::test::run;
@@ -245,4 +248,68 @@ TEST(DamagedFiles, FieldNamesInTheTablesCodePage) {
     std::string err = batch("dump " + path + " --fields 设计 2>&1 >/dev/null", &status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.find("no field named 设计"), std::string::npos) << err;
+}
+
+// Files read from outside: a pipe, a device or a link to one is refused without blocking or reading,
+// a file over the limit is named with its size, and a table is refused when a file the engine opens
+// beside it is not a regular file.
+TEST(InputFiles, OnlyRegularFilesWithinTheLimitAreRead) {
+    alarm(30);  // a read that blocks on the pipe ends the test instead of hanging it
+    TempDir dir;
+    writeFile(dir.file("small.txt"), "hello");
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero"));
+    std::filesystem::create_symlink(dir.file("pipe"), dir.file("to-pipe"));
+    std::filesystem::create_directory(dir.file("folder"));
+    writeFile(dir.file("big"), "");
+    std::filesystem::resize_file(dir.file("big"), 3 << 20);
+    struct Case {
+        std::string file;
+        uint64_t limit;
+        std::string problem;
+    } cases[] = {
+        {"small.txt", 5, ""},
+        {"small.txt", 4, "is 5 bytes; files above 4 bytes are refused"},
+        {"pipe", kNoSizeLimit, "is a named pipe (FIFO), not a regular file"},
+        {"to-pipe", kNoSizeLimit, "is a named pipe (FIFO), not a regular file"},
+        {"zero", kNoSizeLimit, "is a device, not a regular file"},
+        {"folder", kNoSizeLimit, "is a directory, not a file"},
+        {"missing", kNoSizeLimit, "does not exist"},
+        {"big", 2 << 20, "is 3 MiB (3,145,728 bytes); files above 2 MiB are refused"},
+        {"big", (2 << 20) + 100, "is 3 MiB (3,145,728 bytes); files above 2 MiB are refused"},
+        {"big", 3 << 20, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.file);
+        EXPECT_EQ(InputFileProblem(path, c.limit), c.problem) << c.file;
+        std::string problem = "stale";
+        const int fd = OpenInputFile(path, problem, c.limit);
+        EXPECT_EQ(problem, c.problem) << c.file;
+        EXPECT_EQ(fd >= 0, c.problem.empty()) << c.file;
+        if (fd >= 0) ::close(fd);
+        std::string bytes = "stale";
+        EXPECT_EQ(ReadInputFile(path, bytes, c.limit), c.problem) << c.file;
+        EXPECT_EQ(bytes.size(), c.problem.empty() ? std::filesystem::file_size(path) : 0u) << c.file;
+    }
+    alarm(0);
+    EXPECT_EQ(ByteSizeText(0), "0 bytes");
+    EXPECT_EQ(ByteSizeText(1), "1 byte");
+    EXPECT_EQ(ByteSizeText(1536), "1.5 KiB (1,536 bytes)");
+    EXPECT_EQ(ByteSizeText(uint64_t(64) << 20), "64 MiB (67,108,864 bytes)");
+    EXPECT_EQ(ByteSizeText((uint64_t(12) << 30) + 1), "12 GiB (12,884,901,889 bytes)");
+}
+
+TEST(InputFiles, TableWithAPipeBesideItIsRefused) {
+    TempDir dir;
+    const std::string path = dir.file("SRC.DBF");
+    Table::create(path, std::vector<FieldSpec>{{"LNAME", 'C', 20, 0}, {"NOTE", 'M', 10, 0}});
+    EXPECT_EQ(InputTableProblem(path), "");
+    // The memo in another letter case, as the engine finds it.
+    std::filesystem::remove(dir.file("SRC.FPT"));
+    ASSERT_EQ(::mkfifo(dir.file("src.fpt").c_str(), 0600), 0);
+    EXPECT_EQ(InputTableProblem(path), dir.file("src.fpt") + " is a named pipe (FIFO), not a regular file");
+    std::filesystem::remove(dir.file("src.fpt"));
+    std::filesystem::create_symlink("/dev/zero", dir.file("SRC.CDX"));
+    EXPECT_EQ(InputTableProblem(path), dir.file("SRC.CDX") + " is a device, not a regular file");
+    EXPECT_EQ(InputTableProblem(dir.file("NONE.DBF")), dir.file("NONE.DBF") + " does not exist");
 }

@@ -736,7 +736,8 @@ TEST_F(ExprTest, CompileErrors) {
 // Arithmetic without a value is an error, never a number made up; the message names the cause.
 TEST_F(ExprTest, DivisionByZeroAndOverflowFail) {
     std::string big = "1" + std::string(300, '0');
-    for (const std::string& text : {std::string("1 / 0"), std::string("QTY / (QTY + 7)"), big + " * " + big,
+    for (const std::string& text : {std::string("1 / 0"), std::string("QTY / (QTY + 7)"), std::string("7 % 0"),
+                                    std::string("QTY % (QTY + 7)"), std::string("-7.5 % 0"), big + " * " + big,
                                     big + " * 1000000000 + 1", "-" + big + " * " + big + " - 1"}) {
         Expression e = compile(text);
         try {
@@ -825,6 +826,44 @@ TEST_F(ExprTest, AbusiveInputFailsCleanly) {
     EXPECT_EQ(e.length(), 2001u * 30);
     EXPECT_EQ(e.evalString(ctx).size(), 2001u * 30);
     EXPECT_EQ(e.evalString(ctx).substr(0, 69), "SmithJohn" + std::string(51, ' ') + "SmithJohn");
+}
+
+// SPACE() and PADx() of a computed length hold at most 254 characters: a longer one is an error
+// naming the function and the length, never a silently shorter text. A constant length may be
+// longer, up to the longest text any expression holds.
+TEST_F(ExprTest, LengthsAboveTheLimitFail) {
+    EXPECT_EQ(show("SPACE(QTY + 261)").size(), 254u);
+    EXPECT_EQ(show("PADL(LNAME, QTY + 261)").size(), 254u);
+    EXPECT_EQ(show("SPACE(1000)").size(), 1000u);
+    EXPECT_EQ(show("PADR('a', 300, '*')"), "a" + std::string(299, '*'));
+    const struct {
+        const char* expr;
+        const char* cause;
+    } runtime[] = {
+        {"SPACE(QTY + 262)", "SPACE() length 255 is above its limit of 254"},
+        {"SPACE(-QTY * 1000000)", "SPACE() length 7000000 is above its limit of 254"},
+        {"PADL(LNAME, QTY + 1007)", "PADL() length 1000 is above its limit of 254"},
+        {"PADR(LNAME, 255 + QTY * 0)", "PADR() length 255 is above its limit of 254"},
+        {"PADC(LNAME, 300 - QTY, '*')", "PADC() length 307 is above its limit of 254"},
+        {"'x' + SPACE(QTY + 300)", "SPACE() length 293 is above its limit of 254"},
+    };
+    for (const auto& c : runtime) {
+        Expression e = compile(c.expr);
+        try {
+            e.evalString(ctx);
+            ADD_FAILURE() << c.expr << " gave a value";
+        } catch (const Error& err) {
+            EXPECT_NE(std::string(err.what()).find(c.cause), std::string::npos) << c.expr << ": " << err.what();
+        }
+    }
+    for (const char* text : {"SPACE(2000000)", "PADL('a', 1048577)"}) {
+        try {
+            compile(text);
+            ADD_FAILURE() << text << " compiled";
+        } catch (const ExprError& e) {
+            EXPECT_NE(std::string(e.what()).find("is above its limit of 1048576"), std::string::npos) << e.what();
+        }
+    }
 }
 
 // Real tables: values read through expressions match what their writers stored.

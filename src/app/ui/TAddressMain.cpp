@@ -14,6 +14,7 @@
 #include "TReportSetup.h"
 
 #include "AddressFile.h"
+#include "Run.h"
 #include "CodePage.h"
 #include "Common.h"
 #include "Dialogs.h"
@@ -905,6 +906,25 @@ void TAddressMain::rebuildRecentlyUsedMenu()
     }
 }
 
+// A change of the file that was cut short (a crash, a kill, a power cut) is told on opening, and
+// its copy offered back; No keeps the file as the change left it.
+void TAddressMain::offerInterruptedRun(const std::string& path)
+{
+    const auto run = store::findInterruptedRun(path);
+    if (!run)
+        return;
+    const QString question = QString::fromStdString(store::interruptedRunText(path, *run)) +
+                             QStringLiteral(" Put back the copy made before it?");
+    try {
+        if (AskYesNo(question, QStringLiteral("RESTORE")))
+            store::restoreInterruptedRun(path);
+        else
+            store::keepInterruptedRun(path);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromStdString(e.what()));
+    }
+}
+
 bool TAddressMain::openFile(const QString& path)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -919,6 +939,7 @@ bool TAddressMain::openFile(const QString& path)
     }
     adding_ = false;
     const std::string p = path.toStdString();
+    offerInterruptedRun(p);
     std::string problem = store::openAddressFile(p, table_);
     QGuiApplication::restoreOverrideCursor();
     if (!problem.empty()) {

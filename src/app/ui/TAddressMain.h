@@ -75,6 +75,7 @@ public:
 
     // Files.
     bool openFile(const QString& path);
+    void offerInterruptedRun(const std::string& path);
     bool openRecentlyUsed(const QString& path);
     bool createFile(const QString& name);  // DATA/name.DBF with the settings' widths
     void closeFile();

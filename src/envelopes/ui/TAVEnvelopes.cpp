@@ -7,6 +7,7 @@
 #include "EnvelopeDialogs.h"
 #include "GPanels.h"
 #include "LayoutList.h"
+#include "LayoutStream.h"
 #include "PageStream.h"
 #include "PrintJob.h"
 #include "PrinterControl.h"
@@ -303,7 +304,7 @@ void TAVEnvelopes::ModifyClick()
             } catch (const std::exception& e) {
                 panel.ClearAll();
                 ui::ShowInfo(QStringLiteral("The envelope layout %1 could not be read: %2")
-                                 .arg(QString::fromStdString(setup_.binary), QString::fromLocal8Bit(e.what())));
+                                 .arg(QString::fromStdString(setup_.binary), QString::fromLocal8Bit(layout::ReadFailure(e).c_str())));
             }
         }
         if (!loaded)

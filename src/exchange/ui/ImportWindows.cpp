@@ -44,6 +44,23 @@ QString askFile(QWidget* parent, const QString& caption, const QString& filter)
     return path;
 }
 
+// The lines cut and the dates not read, when there were any.
+void showRemarks(const LoopSummary& r)
+{
+    if (r.remarks.empty())
+        return;
+    QString text;
+    if (r.longLines)
+        text += QStringLiteral("%1 lines were longer than %2 bytes; the rest of each was dropped.\n")
+                    .arg(r.longLines)
+                    .arg(kMaxLineLength);
+    if (r.badDates)
+        text += QStringLiteral("%1 dates could not be read as dates and were left empty.\n").arg(r.badDates);
+    for (const auto& n : r.remarks)
+        text += "\n" + q(n);
+    ShowInfo(text);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -148,25 +165,29 @@ void TImportWindow::endRun()
 
 void TImportWindow::finishRun()
 {
-    rebuild();
+    gauge_->setValue(0);
+    gauge_->setVisible(false);
+    status_->clear();
     running_ = false;
     accept();
 }
 
-void TImportWindow::rebuild()
+LoopSummary TImportWindow::guarded(const std::string& unit, uint64_t total,
+                                   const std::function<LoopSummary(const LoopHooks&)>& loop)
 {
-    rebuilding_ = true;
-    cancel_->setVisible(false);
-    try {
-        RebuildAddressTags(dest_, hooks());
-    } catch (const std::exception& e) {
-        ShowInfo(QStringLiteral("Unable to create index files\n\n") + q(e.what()));
-    }
-    gauge_->setValue(0);
-    gauge_->setVisible(false);
-    cancel_->setVisible(true);
-    status_->clear();
+    LoopHooks h = hooks();
+    // While the tags are built again, Cancel has nothing to stop.
+    auto status = h.status;
+    h.status = [this, status](const std::string& text) {
+        rebuilding_ = text == "Rebuilding Indexes ";
+        cancel_->setVisible(!rebuilding_);
+        if (status)
+            status(text);
+    };
+    LoopSummary r = GuardedImport(dest_, unit, total, h, loop);
     rebuilding_ = false;
+    cancel_->setVisible(true);
+    return r;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -279,16 +300,20 @@ void TAsciiImport::Import()
     }
     beginRun();
     AsciiImportResult r;
-    try {
-        r = ImportAscii(dest_, spec, hooks());
-    } catch (const std::exception&) {
-        r.started = true;
-        r.summary.end = LoopEnd::WriteFailure;
-    }
+    r.summary = guarded("lines", 0, [&](const LoopHooks& h) {
+        AsciiImportResult one = ImportAscii(dest_, spec, h);
+        r.started = one.started;
+        return one.summary;
+    });
     status_->clear();
     if (!r.started) {
         endRun();
         ShowInfo(q(r.summary.detail));
+        return;
+    }
+    if (r.summary.undone) {
+        ui::ShowError(q(r.summary.detail));
+        finishRun();
         return;
     }
     ShowInfo(q(AsciiImportMessage(r.summary)));
@@ -300,6 +325,7 @@ void TAsciiImport::Import()
             text += "\n" + q(n);
         ShowInfo(text);
     }
+    showRemarks(r.summary);
     finishRun();
 }
 
@@ -426,9 +452,16 @@ void TDBFImport::Import()
         return;
     }
     beginRun();
-    const LoopSummary r = ImportDbf(dest_, *source_, mapping_, shortDate_, hooks());
+    const LoopSummary r = guarded("records", source_->recCount(), [&](const LoopHooks& h) {
+        return ImportDbf(dest_, *source_, mapping_, shortDate_, h);
+    });
     status_->clear();
-    ShowInfo(q(DbfImportMessage(r)));
+    if (r.undone) {
+        ui::ShowError(q(r.detail));
+    } else {
+        ShowInfo(q(DbfImportMessage(r)));
+        showRemarks(r);
+    }
     source_->close();
     finishRun();
 }
@@ -512,9 +545,16 @@ void TImportOlder::ChooseFile(const QString& path)
 void TImportOlder::Import()
 {
     beginRun();
-    const LoopSummary r = ImportOlder(dest_, *source_, generation_, shortDate_, hooks());
+    const LoopSummary r = guarded("records", source_->recCount(), [&](const LoopHooks& h) {
+        return ImportOlder(dest_, *source_, generation_, shortDate_, h);
+    });
     status_->clear();
-    ShowInfo(q(DbfImportMessage(r)));
+    if (r.undone) {
+        ui::ShowError(q(r.detail));
+    } else {
+        ShowInfo(q(DbfImportMessage(r)));
+        showRemarks(r);
+    }
     source_->close();
     finishRun();
 }

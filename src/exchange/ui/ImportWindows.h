@@ -38,7 +38,8 @@ protected:
     LoopHooks hooks();
     void beginRun();
     void endRun();
-    void rebuild();
+    // The import as one all-or-nothing change of the address file (the tags built again at its end).
+    LoopSummary guarded(const std::string& unit, uint64_t total, const std::function<LoopSummary(const LoopHooks&)>& loop);
     // The end of a run that imported: the indexes are rebuilt and the window closes.
     void finishRun();
     void setHeld(const QString& path);  // "" shows "(none)"

@@ -472,7 +472,7 @@ bool TLabelDesignScreen::catalogueChoice() {
     store::Table stock;
     std::string problem = store::openSystemTable(store::SystemTable::LabelStock, stock, context_.sysdataDir);
     if (!problem.empty()) {
-        ui::ShowInfo(QStringLiteral("Unable to Open LBLTPL.DBF"));
+        ui::ShowInfo(QString::fromStdString(problem));
         return false;
     }
     TSelectLabel select(stock, setup_.tplDescrip, setup_.printer, setup_.manufac, setup_.prodType, false, this);

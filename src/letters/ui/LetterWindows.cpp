@@ -680,7 +680,7 @@ bool ShowPrintLetters(store::Table& address, bool filterSet, QWidget* parent)
     store::Table letters;
     const std::string problem = store::openSystemTable(store::SystemTable::Letter, letters, app::SysdataDir());
     if (!problem.empty()) {
-        ui::ShowInfo(QStringLiteral("Unable to Open or Create LETTER.DBF"));
+        ui::ShowInfo(QString::fromStdString(problem));
         return false;
     }
     letters.setOrder(0);

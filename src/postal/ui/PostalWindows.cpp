@@ -656,7 +656,13 @@ void TStateZipCheck::TagAllClick()
         return;
     result_->save();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    TagResult(address_, *check_, tagId_);
+    try {
+        TagResult(address_, *check_, tagId_);
+    } catch (const std::exception& e) {
+        QApplication::restoreOverrideCursor();
+        ui::ShowError(QString::fromStdString(e.what()));
+        return;
+    }
     QApplication::restoreOverrideCursor();
     emit result_->dataChanged(result_->index(0, 0), result_->index(result_->rowCount() - 1, 0));
 }

@@ -328,18 +328,16 @@ QByteArray TRichEditor::rtf() const
 
 bool TRichEditor::loadFile(const QString& path, QString* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = f.errorString();
+    QByteArray bytes;
+    if (!ReadRtfFile(path, bytes, error))
         return false;
-    }
     QTextDocument probe;
-    const RtfResult r = ReadRtf(f.peek(1 << 30), probe);
+    const RtfResult r = ReadRtf(bytes, probe);
     if (!r.ok && probe.isEmpty()) {
         *error = r.error;
         return false;
     }
-    *error = loadRtf(f.readAll());
+    *error = loadRtf(bytes);
     return true;
 }
 
@@ -355,13 +353,11 @@ bool TRichEditor::saveFile(const QString& path, QString* error) const
 
 bool TRichEditor::insertFile(const QString& path, QString* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = f.errorString();
+    QByteArray bytes;
+    if (!ReadRtfFile(path, bytes, error))
         return false;
-    }
     QTextCursor c = edit_->textCursor();
-    const RtfResult r = InsertRtf(f.readAll(), c);
+    const RtfResult r = InsertRtf(bytes, c);
     *error = r.error;
     return r.ok || !error->startsWith(QStringLiteral("The file is not"));
 }

@@ -90,6 +90,21 @@ TEST_F(LabelBatchTest, Errors)
         EXPECT_EQ(batch(c.args), c.status);
         EXPECT_TRUE(err_.contains(QLatin1String(c.message))) << err_.toStdString();
     }
+    // A damaged layout file, or a link to an endless device in its place, is named with the reason.
+    const QString layout = QString::fromStdString(sysdata_) + QStringLiteral("BIN00001.L");
+    {
+        QFile f(layout);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.resize(f.size() - 3);
+    }
+    EXPECT_EQ(batch({QStringLiteral("--layout"), kLayout, QStringLiteral("--pdf"), pdf()}), 1);
+    EXPECT_TRUE(err_.contains(QStringLiteral("The layout file %1 cannot be read: Stream read error").arg(layout)))
+        << err_.toStdString();
+    ASSERT_TRUE(QFile::remove(layout));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), layout));
+    EXPECT_EQ(batch({QStringLiteral("--layout"), kLayout, QStringLiteral("--pdf"), pdf()}), 1);
+    EXPECT_TRUE(err_.contains(QStringLiteral("The layout file %1 cannot be read: it is a device").arg(layout)))
+        << err_.toStdString();
 }
 
 }  // namespace
