@@ -1,21 +1,26 @@
 #!/usr/bin/python3
 """Bulk changes of addrova-batch killed, failed and starved of disk space.
 
-Usage: bulk_run_test.py BATCH MODE CASE
+Usage: bulk_run_test.py BATCH MODE CASE [--sparse]
   MODE  kill      kill -9 at random moments spread over a run on a large file
         fault     ADDROVA_FAULT=crash:N and any:N for the file operations of a run on a small file
         diskfull  a small tmpfs (when the test may mount one) and RLIMIT_FSIZE that fill up during the run
   CASE  one of the names in CASES, or "list"
+  --sparse  fewer operation numbers and amounts of room (for a sanitizer build)
 
 The rule checked after every interruption, read with this file's own xBase reader:
-  - a run that exits 0 leaves the state after the run; one that fails says the disk is full, exits
-    non-zero and leaves the records as they were (the index too), without run record or temporary file;
+  - a run that exits 0 leaves the state after the run; one that fails says the disk is full (in the
+    form "<Verb> failed after N of M records: ... The address file was left as it was." when it says
+    how far it came), exits non-zero and leaves the records as they were (the index too), without run
+    record, temporary file or part of a safety copy; a failure after the change was made exits 0;
   - a killed run leaves the state before or after the run, or a run record: then `check` exits 1 naming
     the interrupted run, any verb refuses the file, and `restore` gives the records back byte for byte
     (`restore --keep-current` keeps each record as it was or as the run made it); afterwards `check`
     exits 0 and no hidden temporary file is left;
   - an export leaves its source as it was and its target absent, as it was, or complete;
-  - a dated safety copy that bears its final name is whole.
+  - a dated safety copy that bears its final name is whole, index included.
+Records compare byte for byte (deleted flag included) with their memo texts; an index by its bytes or,
+when those differ, by the keys of every tag as Perl's index_dump reads them.
 
 ADDROVA_CRASH_ROUNDS=N: N kills per case (default 4) and every operation number in fault mode.
 """
@@ -33,6 +38,7 @@ import time
 
 BATCH = ""
 LONG = int(os.environ.get("ADDROVA_CRASH_ROUNDS", "0") or 0)
+SPARSE = False  # fewer operation numbers and room sizes (for slow builds, e.g. with sanitizers)
 
 # ---------------------------------------------------------------------------------------------
 # An xBase reader and writer of its own (dBASE III / FoxPro 2 tables with FPT memos)
@@ -94,10 +100,6 @@ class Table:
                     raise ValueError(f"{path}: record {i + 1}: memo block {n} runs past the memo file")
                 self.memos[(i, o)] = memo[at + 8:at + 8 + length]
 
-    def record(self, i):
-        raw = self.raw[i * self.rlen:(i + 1) * self.rlen]
-        return raw, tuple(sorted((o, m) for (r, o), m in self.memos.items() if r == i))
-
     def records(self):
         """Every record as (raw bytes, memo texts), for comparisons one by one."""
         by = {}
@@ -106,6 +108,8 @@ class Table:
         return [(self.raw[i * self.rlen:(i + 1) * self.rlen], tuple(sorted(by.get(i, ())))) for i in range(self.count)]
 
     def __eq__(self, other):
+        if not isinstance(other, Table):
+            return False
         return (self.fields, self.count, self.raw, self.memos) == (other.fields, other.count, other.raw, other.memos)
 
     def text(self, i, name):
@@ -161,39 +165,40 @@ CSV_MAP = "1=PREFIX,2=FNAME,3=MIDDLE,4=LNAME,5=TITLE,6=ORG,7=STREET,8=STREET2,9=
 
 
 class Case:
-    def __init__(self, name, args, big, source=None, unit="records", export=None, old_target=False, changes=True):
+    def __init__(self, name, args, big, source=None, unit="records", export=None, changes=True):
         self.name = name
         self.args = args            # the verb's arguments, {F} the address file, {S} the source, {O} the target
         self.big = big              # records of the address file in kill mode
         self.source = source        # None, "dbf", "older1", "older2" or "csv"
         self.unit = unit
         self.export = export        # None, "dbf" or "text"
-        self.old_target = old_target
         self.changes = changes      # False when the run rewrites the index only
 
 
+# Sizes in kill mode: runs of about a second (on the machines this was tuned on), while `check`
+# after each kill, which reads every tag, stays within a few seconds.
 CASES = {c.name: c for c in [
-    Case("convert-case", "convert-case {F} --fields LNAME,CITY --to upper", 300000),
-    Case("convert-case-no-copy", "convert-case {F} --fields FNAME,STREET --to lower --no-safety-copy", 300000),
-    Case("replace", "replace {F} --field STREET --contains St --replace-match Street --no-safety-copy", 300000),
-    Case("delete", "delete {F} --filter STATE=\"NY\".OR.STATE=\"CA\"", 300000),
-    Case("statezip", "statezip {F} --tag", 300000),
+    Case("convert-case", "convert-case {F} --fields LNAME,FNAME,CITY,STREET --to upper", 150000),
+    Case("convert-case-no-copy", "convert-case {F} --fields FNAME,STREET --to lower --no-safety-copy", 200000),
+    Case("replace", "replace {F} --field STREET --contains St --replace-match Street --no-safety-copy", 250000),
+    Case("delete", "delete {F} --filter STATE=\"NY\".OR.STATE=\"CA\"", 250000),
+    Case("statezip", "statezip {F} --tag", 180000),
     Case("pack", "pack {F}", 150000),
     Case("reindex", "reindex {F}", 150000, changes=False),
-    Case("export-dbf", "export {F} --dbf {O}", 300000, export="dbf"),
-    Case("export-text", "export {F} --text {O} --filter STATE<>\"NY\"", 300000, export="text", old_target=True),
-    Case("import-csv", "import-csv {F} {S} --map " + CSV_MAP, 60000, source="csv", unit="lines"),
-    Case("import-dbf", "import-dbf {F} {S}", 60000, source="dbf"),
-    Case("import-older-1", "import-older {F} {S} --generation 1", 60000, source="older1"),
-    Case("import-older-2", "import-older {F} {S} --generation 2", 60000, source="older2"),
+    Case("export-dbf", "export {F} --dbf {O}", 250000, export="dbf"),
+    Case("export-text", "export {F} --text {O} --filter STATE<>\"NY\"", 300000, export="text"),
+    Case("import-csv", "import-csv {F} {S} --map " + CSV_MAP, 30000, source="csv", unit="lines"),
+    Case("import-dbf", "import-dbf {F} {S}", 30000, source="dbf"),
+    Case("import-older-1", "import-older {F} {S} --generation 1", 30000, source="older1"),
+    Case("import-older-2", "import-older {F} {S} --generation 2", 30000, source="older2"),
 ]}
 
 # ---------------------------------------------------------------------------------------------
 # Runs
 
 
-class Broken(Exception):
-    pass
+def number(text):
+    return int(text.replace(",", ""))
 
 
 def env_for(extra=None):
@@ -243,7 +248,7 @@ class Fixture:
         self.file = os.path.join(self.data, "W.DBF")
         self.runrec = self.file + ".run"
         self.target = os.path.join(self.data, "OUT.DBF" if case.export == "dbf" else "OUT.TXT")
-        self.source = self._make_source(records) if case.source else ""
+        self.source = self._make_source(2 * records) if case.source else ""
         self.old = self._make_old_target() if case.export else None
         self.before = Table(self.base)
         self.before_cdx = open(os.path.join(base, "W.CDX"), "rb").read()
@@ -259,7 +264,7 @@ class Fixture:
         if kind in ("dbf", "older2"):
             return demo
         if kind == "csv":
-            out = os.path.join(src, "DEMO.TXT")
+            out = os.path.join(src, "LINES.TXT")
             must(["export", demo, "--text", out], "import source")
             return out
         t = Table(demo)
@@ -307,6 +312,10 @@ class Fixture:
     def hidden(self):
         return sorted(f for f in os.listdir(self.data) if f.startswith("."))
 
+    def markers(self):
+        """The commit markers of a change that the next open completes (a pack's)."""
+        return sorted(f for f in os.listdir(self.data) if f.startswith("W.DBF.") and f.endswith("-commit"))
+
     def copies(self):
         return sorted(f for f in os.listdir(self.data) if re.match(r"W_\d{8}_\d{6}", f))
 
@@ -316,7 +325,8 @@ class Checker:
 
     def __init__(self, fx):
         self.fx = fx
-        self.breaks = []
+        self.breaks = {}
+        self.causes = ("the disk is full",)  # the words for the error the runs meet
         self.counts = {}
         self.after = None
         self.after_target = None
@@ -327,10 +337,12 @@ class Checker:
         self.counts[what] = self.counts.get(what, 0) + 1
 
     def broken(self, label, text):
-        self.breaks.append(f"{self.fx.case.name} {label}: {text}")
-        self.count("broken")
-        if len(self.breaks) <= 30:
+        """A break of the rule; the first of each kind is printed with its run."""
+        kind = re.sub(r"\d[\d,]*", "N", re.sub(r"/\S*/", "", text))[:160]
+        if kind not in self.breaks:
             print(f"BROKEN {self.fx.case.name} {label}: {text}", flush=True)
+        self.breaks[kind] = self.breaks.get(kind, 0) + 1
+        self.count("broken")
 
     def reference(self):
         """The run without interruption: the state after it (and the target of an export)."""
@@ -375,6 +387,8 @@ class Checker:
             self.broken(label, "the run record is still there after check")
         if self.fx.hidden():
             self.broken(label, f"temporary files left after check: {self.fx.hidden()}")
+        if self.fx.markers():
+            self.broken(label, f"the commit marker is still there after check: {self.fx.markers()}")
 
     def index_same(self, label, want_cdx, cdx=None):
         """The index holds the keys it held (the same bytes, or the same keys by Perl's index_dump)."""
@@ -403,13 +417,16 @@ class Checker:
             self.broken(label, f"the address file cannot be read: {e}")
             return None
 
-    def check_copies(self, label):
-        """Every dated safety copy that bears its final name holds the records before the run."""
+    def check_copies(self, label, failed):
+        """Every dated safety copy that bears its final name holds the records before the run; a failed
+        run leaves no part of one."""
         names = self.fx.copies()
         for n in names:
             if not n.endswith(".DBF"):
                 if n[:-4] + ".DBF" not in names:
-                    self.broken(label, f"{n} is left without its table")
+                    if failed:
+                        self.broken(label, f"the failed run left {n}, a part of its safety copy")
+                    self.count("safety copy parts without their table")
                 continue
             for e in (".FPT", ".CDX"):
                 if n[:-4] + e not in names:
@@ -424,8 +441,11 @@ class Checker:
             self.count("safety copy")
 
     def check_export(self, label, rc):
-        t = self.read_target(self.fx.target_files())
-        if t is None:
+        files = self.fx.target_files()
+        t = self.read_target(files)
+        if files and "OUT.DBF" not in files and self.fx.case.export == "dbf":
+            self.broken(label, f"the target's {', '.join(sorted(files))} is in place without its table")
+        elif t is None:
             self.count("target absent")
             if rc == 0:
                 self.broken(label, "the export exited 0 without its target")
@@ -443,26 +463,40 @@ class Checker:
     def failed_run(self, label, r):
         """A run that reported an error: the disk-full message, the records and index as before."""
         msg = (r.stdout + r.stderr).strip()
-        if "the disk is full" not in msg:
-            self.broken(label, f"exit {r.returncode} without 'the disk is full': {r.stderr.strip()[-300:] or msg[-300:]}")
-        elif self.fx.case.export is None:
-            m = re.search(r"(\w[\w -]*) failed after (\d+) of (\d+) (records|lines): the disk is full\. "
-                          r"The address file was left as it was\.", msg)
-            if not m:
-                self.broken(label, f"the message is not '<Verb> failed after N of M {self.fx.case.unit}: the disk "
-                                   f"is full. The address file was left as it was.': {msg[-300:]}")
-            elif m.group(4) != self.fx.case.unit or int(m.group(2)) > int(m.group(3)):
+        said = r.stderr.strip()[-300:] or msg[-300:]
+        self.count("failed")
+        if self.fx.markers():
+            self.broken(label, f"the failed run left {self.fx.markers()}: the next open completes the change "
+                               f"it reported as failed: {said}")
+            return
+        words = next((c for c in self.causes if c in msg), None)
+        if words is None:
+            self.broken(label, f"exit {r.returncode} without '{self.causes[0]}': {said}")
+            words = self.causes[0]
+        # The cause, perhaps with the file it concerns in brackets.
+        cause = re.escape(words) + r"(?: \([^)]*\))?"
+        m = re.search(r"\w[\w ]* failed after ([\d,]+)(?: of ([\d,]+))? (\w+): ", msg)
+        if m:
+            if not m.group(2):
+                self.broken(label, f"the message does not say of how many {self.fx.case.unit}: {said}")
+            elif m.group(3) != self.fx.case.unit or number(m.group(1)) > number(m.group(2)):
                 self.broken(label, f"the message counts wrongly: {m.group(0)}")
+            if not re.search(r"failed after [^:]*: " + cause + r"\. The address file was left as it was\.", msg):
+                self.broken(label, f"the message does not end '{words}. The address file was left as it was.': "
+                                   f"{said}")
+        elif re.search(r"\w[\w ]* did not start: " + cause + r"\. The address file was not changed\.", msg):
+            self.count("failed before the change")
         if os.path.exists(self.fx.runrec):
             self.broken(label, "the failed run left its run record")
         if self.fx.hidden():
             self.broken(label, f"the failed run left temporary files: {self.fx.hidden()}")
         t = self.state(label)
-        if t is not None and t != self.fx.before:
+        if t is not None and t == self.after and self.fx.case.changes:
+            self.broken(label, f"exit {r.returncode} after the change was made (a failure after it must exit 0): {said}")
+        elif t is not None and t != self.fx.before:
             self.broken(label, "the failed run changed the records")
         elif t is not None:
             self.index_same(label, self.fx.before_cdx)
-        self.count("failed")
 
     def finished_run(self, label):
         t = self.state(label)
@@ -470,8 +504,27 @@ class Checker:
             self.broken(label, "exit 0 without the state after the run")
         self.count("completed")
 
-    def interrupted(self, label, restore_mode):
-        """After a kill: before, after, or a run record that check reports and restore undoes."""
+    def interrupted(self, label):
+        """After a kill: before, after, or a run record that check reports and restore undoes (every
+        second time restore --keep-current keeps what the run did instead)."""
+        if self.fx.markers():
+            # Killed about its commit: the next open completes the change (or drops a marker that was
+            # not whole). Until then the files on the disk may mix old and new.
+            try:
+                t = Table(self.fx.file)
+            except (ValueError, FileNotFoundError):
+                t = None
+            if t != self.fx.before and t != self.after:
+                self.count("files mixed until the next open")
+            batch(["check", self.fx.file])
+            t = self.state(label)
+            if t == self.after:
+                self.count("completed by the next open")
+            elif t == self.fx.before:
+                self.count("undone by the next open")
+            elif t is not None:
+                self.broken(label, "after a commit marker the next open left neither the state before nor after")
+            return
         if not os.path.exists(self.fx.runrec):
             t = self.state(label)
             if t is None:
@@ -484,16 +537,17 @@ class Checker:
                 self.broken(label, "no run record and the records are neither as before nor as after the run")
             return
         self.count("run record")
+        restore_mode = "keep" if self.counts["run record"] % 2 == 0 else "restore"
         r = batch(["count", self.fx.file])
         if r.returncode == 0 or "was interrupted" not in r.stdout + r.stderr:
             self.broken(label, f"count opens a file with an interrupted run: exit {r.returncode}: "
                                f"{(r.stdout + r.stderr).strip()[:200]}")
         r = batch(["check", self.fx.file])
         msg = (r.stdout + r.stderr).strip()
-        m = re.search(r"The last (.+?) on W\.DBF was interrupted after (\d+) of (\d+) (records|lines)\.", msg)
+        m = re.search(r"The last (.+?) on W\.DBF was interrupted after ([\d,]+) of ([\d,]+) (records|lines)\.", msg)
         if r.returncode != 1 or not m:
             self.broken(label, f"check on an interrupted run exits {r.returncode}: {msg[:300]}")
-        elif int(m.group(2)) > int(m.group(3)):
+        elif number(m.group(2)) > number(m.group(3)):
             self.broken(label, f"check counts wrongly: {m.group(0)}")
         args = ["restore", self.fx.file] + (["--keep-current"] if restore_mode == "keep" else [])
         r = batch(args)
@@ -520,13 +574,13 @@ class Checker:
         elif len(mine) != len(old) or any(m != a and m != b for m, a, b in zip(mine, old, new)):
             self.broken(label, "--keep-current: a record is neither as it was nor as the run made it")
 
-    def after_run(self, label, r, interrupted, restore_mode="restore"):
+    def after_run(self, label, r, interrupted):
         """Everything the rule says about the data folder after one run."""
         if self.fx.case.export:
             if r is not None and r.returncode not in (0, None) and not interrupted:
                 msg = (r.stdout + r.stderr).strip()
-                if "the disk is full" not in msg:
-                    self.broken(label, f"exit {r.returncode} without 'the disk is full': "
+                if not any(c in msg for c in self.causes):
+                    self.broken(label, f"exit {r.returncode} without '{self.causes[0]}': "
                                        f"{r.stderr.strip()[-300:] or msg[-300:]}")
                 if self.fx.hidden():
                     self.broken(label, f"the failed export left temporary files: {self.fx.hidden()}")
@@ -538,12 +592,12 @@ class Checker:
                 self.broken(label, "the export left a run record beside its source")
             self.check_export(label, None if interrupted else r.returncode)
         elif interrupted:
-            self.interrupted(label, restore_mode)
+            self.interrupted(label)
         elif r.returncode == 0:
             self.finished_run(label)
         else:
             self.failed_run(label, r)
-        self.check_copies(label)
+        self.check_copies(label, failed=not interrupted and r.returncode != 0)
         self.settle(label)
 
 
@@ -577,10 +631,12 @@ def kill_mode(case, root):
         # Exports alternate between a new target and one that replaces an older file.
         ck.old_target = fx.old if n % 2 == 0 else None
         fx.reset(ck.old_target)
+        start = time.monotonic()
         was_running, r = killed(fx.args, delay)
         ck.count("killed" if was_running else "finished before the kill")
-        ck.after_run(f"kill {n + 1} at {delay:.2f}s", r, interrupted=was_running,
-                     restore_mode="keep" if n % 3 == 2 else "restore")
+        if not was_running:
+            took = min(took, time.monotonic() - start)  # the reference run was slow: aim earlier
+        ck.after_run(f"kill {n + 1} at {delay:.2f}s", r, interrupted=was_running)
         for c in fx.copies():
             os.remove(os.path.join(fx.data, c))
     return ck, f"run {took:.2f}s, {rounds} kills"
@@ -588,55 +644,65 @@ def kill_mode(case, root):
 
 def operation_numbers():
     """Operation numbers to try: all of the first ones, then growing steps (all of them in a long run)."""
+    dense, growth = (8, 2) if SPARSE else (24, 5)
     n = 1
     while True:
         yield n
-        n += 1 if LONG or n < 24 else max(1, n // 5)
+        n += 1 if LONG or n < dense else max(1, n // growth)
+
+
+def fault_sequence(fx, ck):
+    """crash:N and any:N over the run's file operations; returns what was tried."""
+    def one(spec, n):
+        fx.reset(ck.old_target)
+        r = batch(fx.args, {"ADDROVA_FAULT": f"{spec}:{n}"})
+        label = f"{spec}:{n}" + (" over an older target" if ck.old_target else "")
+        if spec == "crash":
+            crashed = r.returncode != 0
+            ck.after_run(label, r, interrupted=crashed)
+            return not crashed
+        ck.after_run(label, r, interrupted=False)
+        return r.returncode == 0
+
+    # crash:N until the run goes through: that is past its last file operation.
+    tried, last = [], 0
+    for n in operation_numbers():
+        if n > 20000:
+            raise RuntimeError("the run never ends under crash:N")
+        if one("crash", n):
+            break
+        tried.append(n)
+        last = n
+    # The exact end by bisection, then the last operations one by one.
+    lo, hi = last, n
+    while hi - lo > 1:
+        mid = (lo + hi) // 2
+        if one("crash", mid):
+            hi = mid
+        else:
+            tried.append(mid)
+            lo = mid
+    end = hi
+    for m in range(max(1, end - (3 if SPARSE else 8)), end):
+        if m not in tried:
+            tried.append(m)
+            one("crash", m)
+    tried.sort()
+    for n in tried + [end]:
+        one("any", n)
+    return f"{end - 1} file operations, {len(tried)} tried"
 
 
 def fault_mode(case, root):
     fx = Fixture(case, 300, root)
     ck = Checker(fx)
-    ck.old_target = fx.old if case.old_target else None
     ck.reference()
-
-    def one(spec, n, label):
-        fx.reset(ck.old_target)
-        r = batch(fx.args, {"ADDROVA_FAULT": f"{spec}:{n}"})
-        if spec == "crash":
-            crashed = r.returncode != 0
-            ck.after_run(label, r, interrupted=crashed, restore_mode="keep" if n % 3 == 2 else "restore")
-            return not crashed
-        ck.after_run(label, r, interrupted=False)
-        return r.returncode == 0
-
-    # crash:N until the run goes through: that is past the last file operation.
-    tried, last = [], 0
-    for n in operation_numbers():
-        if n > 20000:
-            raise RuntimeError("the run never ends under crash:N")
-        done = one("crash", n, f"crash:{n}")
-        if done:
-            # The exact end by bisection, and the last operations one by one.
-            lo, hi = last, n
-            while hi - lo > 1:
-                mid = (lo + hi) // 2
-                if one("crash", mid, f"crash:{mid}"):
-                    hi = mid
-                else:
-                    lo = mid
-            end = hi
-            for m in range(max(last + 1, end - 8), end):
-                if m not in tried:
-                    tried.append(m)
-                    one("crash", m, f"crash:{m}")
-            break
-        tried.append(n)
-        last = n
-    ops = sorted(set(tried) | set(range(max(1, end - 8), end)))
-    for n in ops + [end]:
-        one("any", n, f"any:{n}")
-    return ck, f"{end - 1} file operations, {len(ops)} crash points and {len(ops) + 1} fault points tried"
+    notes = []
+    # An export once to a new target, once over an older one.
+    for old in ([None, fx.old] if case.export else [None]):
+        ck.old_target = old
+        notes.append(fault_sequence(fx, ck))
+    return ck, "; ".join(notes)
 
 
 def can_mount():
@@ -658,71 +724,83 @@ def fill(folder, free):
                 pass
 
 
+def starve(fx, ck, label, run, steps):
+    """Runs with each amount of room from `steps` until the run goes through; returns the count."""
+    tries = 0
+    for old in ([None, fx.old] if fx.case.export else [None]):
+        ck.old_target = old
+        for room in steps():
+            fx.reset(old)
+            r = run(room)
+            ck.after_run(f"{label} {room}" + (" over an older target" if old else ""), r, interrupted=False)
+            tries += 1
+            if r.returncode == 0:
+                break
+        else:
+            raise RuntimeError(f"the run fails with every {label}")
+    return tries
+
+
 def diskfull_mode(case, root):
-    ck_all, notes = [], []
+    checkers, notes = [], []
     # RLIMIT_FSIZE: no file of the run may grow past the limit (EFBIG).
     fx = Fixture(case, 300, root)
     ck = Checker(fx)
-    ck.old_target = fx.old if case.old_target else None
+    ck.causes = ("the disk is full", "the file has grown to the largest size this system allows")
     ck.reference()
     biggest = max(os.path.getsize(fx.base[:-4] + e) for e in (".DBF", ".CDX", ".FPT"))
-    step, limit, tries = max(4096, biggest // 12), 4096, 0
-    while True:
-        fx.reset(ck.old_target)
-        r = batch(fx.args, limit=limit)
-        ck.after_run(f"file size limit {limit}", r, interrupted=False)
-        tries += 1
-        if r.returncode == 0:
-            break
-        limit += step
-        if limit > 20 * biggest:
-            raise RuntimeError("the run fails under every file size limit")
-    notes.append(f"file size limit: {tries} limits")
-    ck_all.append(ck)
+
+    def limits():
+        step = 4096 if LONG else max(4096, biggest // (6 if SPARSE else 12))
+        return range(4096, 20 * biggest, step)
+    tries = starve(fx, ck, "file size limit", lambda limit: batch(fx.args, limit=limit), limits)
+    notes.append(f"{tries} file size limits")
+    checkers.append(ck)
 
     if not can_mount():
         notes.append("no tmpfs (not root)")
-        return ck_all, "; ".join(notes)
-    # A small tmpfs: free space from a few pages up to what the run needs.
+        return checkers, "; ".join(notes)
+    # A small tmpfs: free space from one page up to what the run needs.
     mnt = os.path.join(root, "disk")
     os.makedirs(mnt)
     size = 8 * sum(os.path.getsize(fx.base[:-4] + e) for e in (".DBF", ".CDX", ".FPT")) + (1 << 20)
     if subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "none", mnt]).returncode != 0:
         notes.append("no tmpfs (mount refused)")
-        return ck_all, "; ".join(notes)
+        return checkers, "; ".join(notes)
     try:
-        data = os.path.join(mnt, "data")
-        fx = Fixture(case, 300, os.path.join(root, "t"), data=data)
+        fx = Fixture(case, 300, os.path.join(root, "t"), data=os.path.join(mnt, "data"))
         ck = Checker(fx)
-        ck.old_target = fx.old if case.old_target else None
         ck.reference()
-        step, free, tries = 4096, 4096, 0
-        while True:
-            fx.reset(ck.old_target)
+
+        def room():
+            free, step = 4096, 4096
+            while free < size:
+                yield free
+                free += step
+                if not LONG and free > (4 if SPARSE else 16) * 4096:
+                    step = min(step * 2, 65536)
+
+        def run(free):
             fill(mnt, free)
-            r = batch(fx.args)
-            os.remove(os.path.join(mnt, "filler"))
-            ck.after_run(f"{free} bytes free", r, interrupted=False)
-            tries += 1
-            if r.returncode == 0:
-                break
-            free += step
-            step = step if LONG else min(step * 2, 65536) if tries > 12 else step
-            if free > size:
-                raise RuntimeError("the run fails with every amount of free space")
-        notes.append(f"tmpfs: {tries} amounts of free space")
-        ck_all.append(ck)
+            try:
+                return batch(fx.args)
+            finally:
+                os.remove(os.path.join(mnt, "filler"))
+        tries = starve(fx, ck, "bytes free", run, room)
+        notes.append(f"{tries} amounts of free space on a tmpfs")
+        checkers.append(ck)
     finally:
         subprocess.run(["umount", mnt])
-    return ck_all, "; ".join(notes)
+    return checkers, "; ".join(notes)
 
 
 def main():
-    global BATCH
+    global BATCH, SPARSE
     if len(sys.argv) == 3 and sys.argv[2] == "list":
         print("\n".join(CASES))
         return 0
-    if len(sys.argv) != 4 or sys.argv[2] not in ("kill", "fault", "diskfull") or sys.argv[3] not in CASES:
+    SPARSE = sys.argv[4:] == ["--sparse"]
+    if len(sys.argv) != 4 + SPARSE or sys.argv[2] not in ("kill", "fault", "diskfull") or sys.argv[3] not in CASES:
         print(__doc__)
         return 2
     BATCH, mode, case = os.path.abspath(sys.argv[1]), sys.argv[2], CASES[sys.argv[3]]
@@ -736,21 +814,21 @@ def main():
         else:
             checkers, note = diskfull_mode(case, root)
     finally:
-        subprocess.run(["umount", os.path.join(root, "disk")], stderr=subprocess.DEVNULL) \
-            if os.path.ismount(os.path.join(root, "disk")) else None
+        if os.path.ismount(os.path.join(root, "disk")):
+            subprocess.run(["umount", os.path.join(root, "disk")])
         shutil.rmtree(root, ignore_errors=True)
     checkers = checkers if isinstance(checkers, list) else [checkers]
-    counts, breaks = {}, []
+    counts, breaks = {}, {}
     for ck in checkers:
-        breaks += ck.breaks
+        for k, v in ck.breaks.items():
+            breaks[k] = breaks.get(k, 0) + v
         for k, v in ck.counts.items():
             counts[k] = counts.get(k, 0) + v
     print(f"{mode} {case.name}: {note}; " + ", ".join(f"{k} {v}" for k, v in sorted(counts.items())) +
           f"; {time.monotonic() - start:.1f}s")
-    if breaks:
-        print(f"{len(breaks)} breaks of the rule")
-        return 1
-    return 0
+    for k, v in sorted(breaks.items()):
+        print(f"broken {v} times: {k}")
+    return 1 if breaks else 0
 
 
 if __name__ == "__main__":
