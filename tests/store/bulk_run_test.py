@@ -24,6 +24,7 @@ when those differ, by the keys of every tag as Perl's index_dump reads them.
 
 ADDROVA_CRASH_ROUNDS=N: N kills per case (default 4) and every operation number in fault mode.
 """
+import filecmp
 import os
 import random
 import re
@@ -175,22 +176,22 @@ class Case:
         self.changes = changes      # False when the run rewrites the index only
 
 
-# Sizes in kill mode: runs of about a second (on the machines this was tuned on), while `check`
-# after each kill, which reads every tag, stays within a few seconds.
+# Sizes in kill mode: runs of about a second on an idle machine, while `check` after each kill,
+# which reads every tag (about three times as long per record as these verbs), stays within seconds.
 CASES = {c.name: c for c in [
-    Case("convert-case", "convert-case {F} --fields LNAME,FNAME,CITY,STREET --to upper", 150000),
-    Case("convert-case-no-copy", "convert-case {F} --fields FNAME,STREET --to lower --no-safety-copy", 200000),
-    Case("replace", "replace {F} --field STREET --contains St --replace-match Street --no-safety-copy", 250000),
-    Case("delete", "delete {F} --filter STATE=\"NY\".OR.STATE=\"CA\"", 250000),
-    Case("statezip", "statezip {F} --tag", 180000),
+    Case("convert-case", "convert-case {F} --fields LNAME,FNAME,CITY,STREET --to upper", 240000),
+    Case("convert-case-no-copy", "convert-case {F} --fields FNAME,STREET --to lower --no-safety-copy", 240000),
+    Case("replace", "replace {F} --field STREET --contains e --replace-match E --no-safety-copy", 320000),
+    Case("delete", "delete {F} --filter ZIP<>\"00001\"", 270000),
+    Case("statezip", "statezip {F} --tag", 175000),
     Case("pack", "pack {F}", 150000),
     Case("reindex", "reindex {F}", 150000, changes=False),
-    Case("export-dbf", "export {F} --dbf {O}", 250000, export="dbf"),
-    Case("export-text", "export {F} --text {O} --filter STATE<>\"NY\"", 300000, export="text"),
-    Case("import-csv", "import-csv {F} {S} --map " + CSV_MAP, 30000, source="csv", unit="lines"),
-    Case("import-dbf", "import-dbf {F} {S}", 30000, source="dbf"),
-    Case("import-older-1", "import-older {F} {S} --generation 1", 30000, source="older1"),
-    Case("import-older-2", "import-older {F} {S} --generation 2", 30000, source="older2"),
+    Case("export-dbf", "export {F} --dbf {O}", 400000, export="dbf"),
+    Case("export-text", "export {F} --text {O} --filter STATE<>\"NY\"", 500000, export="text"),
+    Case("import-csv", "import-csv {F} {S} --map " + CSV_MAP, 36000, source="csv", unit="lines"),
+    Case("import-dbf", "import-dbf {F} {S}", 36000, source="dbf"),
+    Case("import-older-1", "import-older {F} {S} --generation 1", 36000, source="older1"),
+    Case("import-older-2", "import-older {F} {S} --generation 2", 36000, source="older2"),
 ]}
 
 # ---------------------------------------------------------------------------------------------
@@ -247,7 +248,12 @@ class Fixture:
                 os.remove(os.path.join(base, f))
         self.file = os.path.join(self.data, "W.DBF")
         self.runrec = self.file + ".run"
-        self.target = os.path.join(self.data, "OUT.DBF" if case.export == "dbf" else "OUT.TXT")
+        # An export writes into a folder of its own, beside a small table whose writable open removes
+        # the temporary files of dead processes there.
+        self.out = os.path.join(self.data, "out")
+        self.target = os.path.join(self.out, "OUT.DBF" if case.export == "dbf" else "OUT.TXT")
+        if case.export:
+            must(["demo", os.path.join(root, "T.DBF"), "10", "--seed", "13"], "folder table")
         self.source = self._make_source(2 * records) if case.source else ""
         self.old = self._make_old_target() if case.export else None
         self.before = Table(self.base)
@@ -294,23 +300,30 @@ class Fixture:
             shutil.rmtree(p) if os.path.isdir(p) else os.remove(p)
         for e in (".DBF", ".CDX", ".FPT"):
             shutil.copyfile(self.base[:-4] + e, self.file[:-4] + e)
-        if old_target:
-            for name, content in old_target.items():
-                with open(os.path.join(self.data, name), "wb") as f:
-                    f.write(content)
+        if self.case.export:
+            os.makedirs(self.out)
+            for e in (".DBF", ".CDX", ".FPT"):
+                shutil.copyfile(os.path.join(self.root, "T" + e), os.path.join(self.out, "T" + e))
+        for name, content in (old_target or {}).items():
+            with open(os.path.join(self.out, name), "wb") as f:
+                f.write(content)
 
     def target_files(self):
         """The export's target: its files by name, or None when it is absent."""
         names = ["OUT.DBF", "OUT.FPT", "OUT.CDX"] if self.case.export == "dbf" else ["OUT.TXT"]
         got = {}
         for n in names:
-            p = os.path.join(self.data, n)
+            p = os.path.join(self.out, n)
             if os.path.exists(p):
                 got[n] = open(p, "rb").read()
         return got or None
 
+    def source_unchanged(self):
+        return all(filecmp.cmp(self.base[:-4] + e, self.file[:-4] + e, shallow=False) for e in (".DBF", ".CDX", ".FPT"))
+
     def hidden(self):
-        return sorted(f for f in os.listdir(self.data) if f.startswith("."))
+        folders = [self.data] + ([self.out] if self.case.export else [])
+        return sorted(f for d in folders for f in os.listdir(d) if f.startswith("."))
 
     def markers(self):
         """The commit markers of a change that the next open completes (a pack's)."""
@@ -331,7 +344,6 @@ class Checker:
         self.after = None
         self.after_target = None
         self.old_target = None
-        self.round = 0
 
     def count(self, what):
         self.counts[what] = self.counts.get(what, 0) + 1
@@ -353,7 +365,6 @@ class Checker:
         if r.returncode != 0:
             raise RuntimeError(f"the uninterrupted run exited {r.returncode}: {r.stderr.strip()}")
         self.after = Table(self.fx.file)
-        self.after_cdx = open(self.fx.file[:-4] + ".CDX", "rb").read()
         self.after_target = self.read_target(self.fx.target_files())
         if self.fx.case.export is None and self.fx.case.changes and self.after == self.fx.before:
             raise RuntimeError("the uninterrupted run changed no record")
@@ -380,7 +391,7 @@ class Checker:
 
     def settle(self, label):
         """check exits 0 and leaves no run record and no hidden file."""
-        r = batch(["check", self.fx.file])
+        r = batch(["check", os.path.join(self.fx.out, "T.DBF") if self.fx.case.export else self.fx.file])
         if r.returncode != 0:
             self.broken(label, f"check exits {r.returncode}: {(r.stdout + r.stderr).strip()[:300]}")
         if os.path.exists(self.fx.runrec):
@@ -506,7 +517,8 @@ class Checker:
 
     def interrupted(self, label):
         """After a kill: before, after, or a run record that check reports and restore undoes (every
-        second time restore --keep-current keeps what the run did instead)."""
+        second time restore --keep-current keeps what the run did instead). Returns the label with
+        the way out taken."""
         if self.fx.markers():
             # Killed about its commit: the next open completes the change (or drops a marker that was
             # not whole). Until then the files on the disk may mix old and new.
@@ -524,18 +536,18 @@ class Checker:
                 self.count("undone by the next open")
             elif t is not None:
                 self.broken(label, "after a commit marker the next open left neither the state before nor after")
-            return
+            return label
         if not os.path.exists(self.fx.runrec):
             t = self.state(label)
             if t is None:
-                return
+                return label
             if t == self.fx.before:
                 self.count("before")
             elif t == self.after:
                 self.count("after")
             else:
                 self.broken(label, "no run record and the records are neither as before nor as after the run")
-            return
+            return label
         self.count("run record")
         restore_mode = "keep" if self.counts["run record"] % 2 == 0 else "restore"
         r = batch(["count", self.fx.file])
@@ -549,30 +561,32 @@ class Checker:
             self.broken(label, f"check on an interrupted run exits {r.returncode}: {msg[:300]}")
         elif number(m.group(2)) > number(m.group(3)):
             self.broken(label, f"check counts wrongly: {m.group(0)}")
+        label += ", then restore" + (" --keep-current" if restore_mode == "keep" else "")
         args = ["restore", self.fx.file] + (["--keep-current"] if restore_mode == "keep" else [])
         r = batch(args)
         if r.returncode != 0:
             self.broken(label, f"{' '.join(args[:1] + args[2:])} exits {r.returncode}: {(r.stdout + r.stderr)[:300]}")
-            return
+            return label
         t = self.state(label)
         if t is None:
-            return
+            return label
         if restore_mode == "restore":
             self.count("restored")
             if t != self.fx.before:
                 self.broken(label, "restore did not give back the records before the run")
-            return
+            return label
         self.count("kept")
         # Kept as the run left it: every record as it was or as the run made it; appended records in order.
         if t.fields != self.fx.before.fields:
             self.broken(label, "--keep-current changed the fields")
-            return
+            return label
         mine, old, new = t.records(), self.fx.before.records(), self.after.records()
         if self.fx.case.source:
             if mine[:len(old)] != old or mine[len(old):] != new[len(old):len(mine)] or len(mine) > len(new):
                 self.broken(label, "--keep-current: the records are not those before plus a part of the import")
         elif len(mine) != len(old) or any(m != a and m != b for m, a, b in zip(mine, old, new)):
             self.broken(label, "--keep-current: a record is neither as it was nor as the run made it")
+        return label
 
     def after_run(self, label, r, interrupted):
         """Everything the rule says about the data folder after one run."""
@@ -585,14 +599,13 @@ class Checker:
                 if self.fx.hidden():
                     self.broken(label, f"the failed export left temporary files: {self.fx.hidden()}")
                 self.count("failed")
-            t = self.state(label)
-            if t is not None and t != self.fx.before:
+            if not self.fx.source_unchanged():
                 self.broken(label, "the export changed its source")
             if os.path.exists(self.fx.runrec):
                 self.broken(label, "the export left a run record beside its source")
             self.check_export(label, None if interrupted else r.returncode)
         elif interrupted:
-            self.interrupted(label)
+            label = self.interrupted(label)
         elif r.returncode == 0:
             self.finished_run(label)
         else:
