@@ -52,6 +52,8 @@ std::unique_ptr<QApplication> StartApplication();
 // deleted records are always left out. --recno N is checked and made current. Returns the records asked
 // for: OnlyCurrent with --recno, All with --all, else Filter.
 print::RecordChoice OpenAddressFile(const Args& a, store::Table& t);
+// Closes a table whose change is made and on the disk already: a failure now is only a warning.
+void CloseAfterChange(store::Table& t);
 // Prints `job` to the --pdf file; false after naming the failure on stderr.
 bool WriteJobPdf(print::PrintJob& job, const Args& a, const char* verb);
 // A message of a print run on stderr, its line breaks made plain.

@@ -93,7 +93,7 @@ void printNotes(const LoopSummary& s)
 int finishImport(Table& dest, const LoopSummary& s, const std::string& message)
 {
     endProgress();
-    dest.close();
+    CloseAfterChange(dest);
     if (s.undone) {
         std::cerr << s.detail << "\n";
         std::cout << "Summary: " << s.line() << "\n";

@@ -59,6 +59,15 @@ bool WriteJobPdf(print::PrintJob& job, const Args& a, const char* verb)
     return false;
 }
 
+void CloseAfterChange(store::Table& t)
+{
+    try {
+        t.close();
+    } catch (const std::exception& e) {
+        std::cerr << "warning: " << e.what() << " (the change itself was made)\n";
+    }
+}
+
 void TellRunMessage(const QString& text)
 {
     QString line = text;

@@ -195,7 +195,7 @@ int pack(const Args& a) {
     uint32_t before = t.recCount();
     t.pack(progressPrinter("Packing"));
     std::cout << "Packed: " << before - t.recCount() << " records removed, " << t.recCount() << " left\n";
-    t.close();
+    CloseAfterChange(t);
     return 0;
 }
 
@@ -205,7 +205,7 @@ int reindex(const Args& a) {
     if (t.indexState() == IndexState::None) throw Error(t.path(), "Cannot reindex", "the table has no structural index");
     t.reindex(progressPrinter("Indexing"));
     std::cout << "Rebuilt " << t.orderCount() << " tags\n";
-    t.close();
+    CloseAfterChange(t);
     return 0;
 }
 

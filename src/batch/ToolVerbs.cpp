@@ -39,6 +39,7 @@ std::pair<tools::LoopResult, std::string> runTool(const Args& a, Table& t, const
 {
     store::ChangeRun::Options o;
     o.verb = verb;
+    o.total = t.recCount();
     o.keepCopy = !a.has("no-safety-copy") && tools::keepSafetyCopy();
     std::string copy;
     auto r = store::runChange(t, o, [&](store::ChangeRun& run) {
@@ -153,7 +154,7 @@ int convertCase(const Args& a)
     const auto [r, copy] = runTool(a, t, "Convert Case", [&](const tools::StepFn& step) {
         return tools::convertRecords(t, fields, mode, tools::RecordScope::Filter, step);
     });
-    t.close();
+    CloseAfterChange(t);
     std::cout << "Converted " << r.count << " records\n";
     tellCopy(copy);
     return 0;
@@ -192,7 +193,7 @@ int replace(const Args& a)
     std::cerr << out(t, tools::replaceQuestion(s)) << "\n";
     const auto [r, copy] = runTool(a, t, "Search and Replace",
                                    [&](const tools::StepFn& step) { return tools::replaceRecords(t, s, step); });
-    t.close();
+    CloseAfterChange(t);
     std::cout << "Replaced " << r.count << " records\nReplacement done\n";
     tellCopy(copy);
     return 0;
@@ -215,7 +216,7 @@ int deleteVerb(const Args& a)
     const auto [r, copy] = runTool(a, t, "Delete Records", [&](const tools::StepFn& step) {
         return tools::deleteRecords(t, choice, filter, step);
     });
-    t.close();
+    CloseAfterChange(t);
     std::cout << tools::deletedText(r.count) << "\n" << tools::kRebuildAdvice << "\n";
     tellCopy(copy);
     return 0;

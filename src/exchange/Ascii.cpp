@@ -442,6 +442,8 @@ AsciiImportResult ImportAscii(Table& dest, const AsciiImportSpec& spec, const Lo
     if (enc == Encoding::Utf8)
         r.skipBom();
     const uint32_t total = std::max<uint32_t>(probe.lines, 1);
+    if (hooks.total)
+        hooks.total(probe.lines);
     const int n = spec.columns;
     const ValueDecoder dec(enc, dest.codePage());
 

@@ -153,6 +153,7 @@ LoopSummary GuardedImport(Table& dest, const std::string& unit, uint64_t total, 
     try {
         runChange(dest, o, [&](ChangeRun& run) {
             LoopHooks h = hooks;
+            h.total = [&run](uint32_t n) { run.setTotal(n); };
             h.stopRequested = [&run, &hooks, n = uint64_t(0)]() mutable {
                 run.progress(++n);
                 return hooks.stopRequested && hooks.stopRequested();

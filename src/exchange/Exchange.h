@@ -13,6 +13,7 @@ namespace addrova::exchange {
 
 // What a long copy loop reports and asks while it runs. Every member may be empty.
 struct LoopHooks {
+    std::function<void(uint32_t total)> total;       // the lines or records to go, once known
     std::function<void(const std::string&)> status;  // the status line
     std::function<void(int percent)> gauge;          // 0..100
     std::function<bool()> stopRequested;             // asked after each record (pending input runs here)

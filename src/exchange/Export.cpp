@@ -28,7 +28,7 @@ std::string CheckExportTarget(const std::string& path, ExportKind kind, const st
         return "Must have a .DBF extension";
     // By name as typed, and by identity: a link or another spelling of the open file (or of its memo
     // or index) is the open file too.
-    if (!openPath.empty() && (SamePath(path, openPath) || writesIntoTable(path, openPath)))
+    if (!openPath.empty() && (SamePath(path, openPath) || writesIntoTable(path, openPath, kind == ExportKind::Dbf)))
         return "Cannot copy a file to itself!";
     return {};
 }
@@ -129,7 +129,7 @@ LoopSummary exportLoop(Table& table, const LoopHooks& hooks, Body body)
 LoopSummary CopyDBF(Table& table, const std::string& target, const LoopHooks& hooks)
 {
     LoopSummary s;
-    if (writesIntoTable(target, table.path())) {
+    if (writesIntoTable(target, table.path(), true)) {
         s.end = LoopEnd::Error;
         s.detail = "Cannot copy a file to itself!";
         return s;
@@ -186,7 +186,7 @@ LoopSummary CopyASCII(Table& table, const std::string& target, const TextExportO
                       const LoopHooks& hooks)
 {
     LoopSummary s;
-    if (writesIntoTable(target, table.path())) {
+    if (writesIntoTable(target, table.path(), false)) {
         s.end = LoopEnd::Error;
         s.detail = "Cannot copy a file to itself!";
         return s;

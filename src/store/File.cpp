@@ -163,11 +163,14 @@ std::vector<std::string> tableFiles(const std::string& dbfPath) {
     return out;
 }
 
-bool writesIntoTable(const std::string& target, const std::string& source) {
-    std::vector<std::string> written = tableFiles(target);
-    for (const char* ext : {".FPT", ".CDX"}) {
-        written.push_back(siblingFor(target, ext));
-        written.push_back(replaceExtension(target, ext));
+bool writesIntoTable(const std::string& target, const std::string& source, bool targetIsTable) {
+    std::vector<std::string> written{target};
+    if (targetIsTable) {
+        written = tableFiles(target);
+        for (const char* ext : {".FPT", ".CDX"}) {
+            written.push_back(siblingFor(target, ext));
+            written.push_back(replaceExtension(target, ext));
+        }
     }
     for (const auto& s : tableFiles(source))
         for (const auto& w : written)
@@ -405,8 +408,13 @@ std::vector<std::string> withStem(const std::string& stem) {
 void NewFile::commit() {
     if (done_) return;
     const std::string tempStem = stemOf(temp_), targetStem = stemOf(target_);
-    for (const auto& companion : withStem(tempStem))
-        if (companion != temp_) File::rename(companion, targetStem + extensionOf(companion));
+    std::vector<std::string> companions;
+    for (const auto& f : withStem(tempStem))
+        if (f != temp_) companions.push_back(f);
+    // An old target goes first, so that a cut between the renames never pairs the old main file
+    // with new companions: the target is then absent, and a companion alone opens nothing.
+    if (!companions.empty()) File::remove(target_);
+    for (const auto& companion : companions) File::rename(companion, targetStem + extensionOf(companion));
     File::rename(temp_, target_);
     syncFolder(target_);
     done_ = true;

@@ -66,9 +66,9 @@ bool sameFile(const std::string& a, const std::string& b);
 
 // A table's files: the DBF and the memo and index files found beside it.
 std::vector<std::string> tableFiles(const std::string& dbfPath);
-// True when writing `target` (and, for a table, the memo and index files named after it) would
-// write any file of the table at `source`, however either is spelt.
-bool writesIntoTable(const std::string& target, const std::string& source);
+// True when writing `target` (and, when it is a table, the memo and index files named after it)
+// would write any file of the table at `source`, however either is spelt.
+bool writesIntoTable(const std::string& target, const std::string& source, bool targetIsTable);
 
 // An errno value in words for a message: ENOSPC "the disk is full", EIO "the disk reported an
 // input/output error", ...

@@ -1,5 +1,6 @@
 #include "Run.h"
 
+#include "AddressFile.h"
 #include "File.h"
 #include "Table.h"
 
@@ -176,12 +177,16 @@ bool keepInterruptedRun(const std::string& dbfPath) {
     t.open(dbfPath, OpenMode::Exclusive);
     auto run = runRecordOf(dbfPath);
     if (!run) return false;
-    if (t.indexState() != IndexState::None) {
-        try {
+    bool address = true;
+    for (const auto& f : addressFields()) address = address && t.fieldIndex(f.name) >= 0;
+    try {
+        // An address file gets its 26 tags whatever the run left of its index (an import drops it).
+        if (address)
+            buildAddressTags(t);
+        else if (t.indexState() != IndexState::None)
             t.reindex();
-        } catch (const Error&) {
-            // The open check asks for a rebuild of an index that cannot be rebuilt from itself.
-        }
+    } catch (const Error&) {
+        // The open check asks for a rebuild of an index that cannot be rebuilt from itself.
     }
     t.syncFiles();
     File::remove(recordPath(dbfPath));
@@ -280,6 +285,16 @@ void ChangeRun::writeRecord(bool sync) {
     }
     if (sync) syncFolder(recordPath_);
     lastWrite_ = std::chrono::steady_clock::now();
+}
+
+void ChangeRun::setTotal(uint64_t total) {
+    if (total == record_.total) return;
+    record_.total = total;
+    if (!active_) return;
+    try {
+        writeRecord(false);
+    } catch (const Error&) {
+    }
 }
 
 void ChangeRun::progress(uint64_t done) {

@@ -100,7 +100,8 @@ public:
 
     // Progress for the record (written now and then, not for every record).
     void progress(uint64_t done);
-    void setTotal(uint64_t total) { record_.total = total; }
+    // The total once known (the record is written again when it changes).
+    void setTotal(uint64_t total);
     // Makes the change final: the table's files are flushed to the disk, the record is removed.
     void finish();
     // Puts the copy back in place; the table is open again (same mode and lock) afterwards.

@@ -378,6 +378,8 @@ class Checker:
             return None
         if self.fx.case.export == "text":
             return files
+        if "OUT.DBF" not in files:  # a memo file alone is no table
+            return None
         tmp = os.path.join(self.fx.root, "target")
         shutil.rmtree(tmp, ignore_errors=True)
         os.makedirs(tmp)
@@ -454,9 +456,10 @@ class Checker:
     def check_export(self, label, rc):
         files = self.fx.target_files()
         t = self.read_target(files)
-        if files and "OUT.DBF" not in files and self.fx.case.export == "dbf":
-            self.broken(label, f"the target's {', '.join(sorted(files))} is in place without its table")
+        if files and "OUT.DBF" not in files and self.fx.case.export == "dbf" and rc == 0:
+            self.broken(label, f"the export exited 0 leaving {', '.join(sorted(files))} without its table")
         elif t is None:
+            # A cut between the renames may leave the new memo file alone: no table opens from it.
             self.count("target absent")
             if rc == 0:
                 self.broken(label, "the export exited 0 without its target")
@@ -556,10 +559,13 @@ class Checker:
                                f"{(r.stdout + r.stderr).strip()[:200]}")
         r = batch(["check", self.fx.file])
         msg = (r.stdout + r.stderr).strip()
-        m = re.search(r"The last (.+?) on W\.DBF was interrupted after ([\d,]+) of ([\d,]+) (records|lines)\.", msg)
+        # A run cut before it knew its total (the lines of a text file) says how far it came alone.
+        m = re.search(r"The last (.+?) on W\.DBF was interrupted after ([\d,]+)(?: of ([\d,]+))? (records|lines)\.", msg)
         if r.returncode != 1 or not m:
             self.broken(label, f"check on an interrupted run exits {r.returncode}: {msg[:300]}")
-        elif number(m.group(2)) > number(m.group(3)):
+        elif m.group(3) is None and m.group(4) != "lines":
+            self.broken(label, f"check does not say of how many records: {m.group(0)}")
+        elif m.group(3) is not None and number(m.group(2)) > number(m.group(3)):
             self.broken(label, f"check counts wrongly: {m.group(0)}")
         label += ", then restore" + (" --keep-current" if restore_mode == "keep" else "")
         args = ["restore", self.fx.file] + (["--keep-current"] if restore_mode == "keep" else [])

@@ -147,8 +147,11 @@ TEST(DataSafety, ExportOntoItsOwnSourceIsRefused) {
         EXPECT_NE(out.find("Cannot copy a file to itself!"), std::string::npos) << out;
         EXPECT_EQ(slurp(dir.file("a.dbf")) + slurp(dir.file("a.fpt")) + slurp(dir.file("a.cdx")), before);
     }
-    // Importing a table into itself through a link is refused as well.
+    // A text file named after the table is another file.
     int status = 0;
+    batch(dir, "export a.dbf --text a.txt", &status);
+    EXPECT_EQ(status, 0);
+    // Importing a table into itself through a link is refused as well.
     batch(dir, "import-dbf a.dbf link.dbf", &status);
     EXPECT_NE(status, 0);
     EXPECT_EQ(slurp(dir.file("a.dbf")) + slurp(dir.file("a.fpt")) + slurp(dir.file("a.cdx")), before);
