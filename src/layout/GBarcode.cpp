@@ -51,10 +51,12 @@ std::string deliveryPoint(const std::string& address) {
 
 std::string codeDigits(const std::string& zip, const std::string& address, BarCodeType type) {
     if (!validZip(zip)) return {};
-    std::string source = zip + (type == BarCodeType::pnbc11Digit ? deliveryPoint(address) : std::string());
     std::string digits;
-    for (char c : source)
+    for (char c : zip)
         if (c >= '0' && c <= '9') digits += c;
+    // Delivery-point digits follow a ZIP+4 only: a 5-digit ZIP with them would make 7 digits, a
+    // length POSTNET does not have (a 5-digit ZIP gives 32 bars whatever the type).
+    if (type == BarCodeType::pnbc11Digit && digits.size() == 9) digits += deliveryPoint(address);
     if (type == BarCodeType::pnbc5Digit && digits.size() > 5) digits.resize(5);
     return digits;
 }

@@ -354,6 +354,8 @@ TEST(Postnet, DigitsAndCheckDigit) {
         {"A1B 2C3", "", BarCodeType::pnbc11Digit, ""},
         {"99999-99999", "", BarCodeType::pnbc9Digit, ""},
         {"00000", "", BarCodeType::pnbc5Digit, "000000"},
+        // Delivery-point digits only after a ZIP+4: a 5-digit ZIP keeps 5 digits (32 bars).
+        {"12345", "123 MAIN ST APT 4B", BarCodeType::pnbc11Digit, "123455"},
     };
     for (const auto& c : cases) EXPECT_EQ(postnet::printedString(c.zip, c.address, c.type), c.printed) << c.zip;
     EXPECT_EQ(postnet::checkDigit("12345"), 5);

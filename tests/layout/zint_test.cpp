@@ -50,6 +50,7 @@ TEST(Zint, PostnetPatterns) {
         {"98765-4321", "1234 1/2 ELM ST", BarCodeType::pnbc11Digit},
         {"00000-0000", "PO BOX 7", BarCodeType::pnbc11Digit},
         {"55555", "", BarCodeType::pnbc9Digit},
+        {"10494", "267 SPRING ST APT 4", BarCodeType::pnbc11Digit},
     };
     for (const auto& c : cases) {
         std::string digits = postnet::codeDigits(c.zip, c.address, c.type);
