@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "ProgramDir.h"
 #include "AddressFile.h"
+#include "GBarcode.h"
 #include "GIMBarcode.h"
 #include "Presort.h"
 #include "PrintJob.h"
@@ -109,6 +110,29 @@ int statezip(const Args& a)
     return 0;
 }
 
+// The POSTNET bars of a ZIP code (and the address for the delivery point) as the layout object
+// draws them: F a full bar, H a half bar.
+int postnet(const Args& a)
+{
+    const std::string typeText = a.get("type", "11");
+    layout::BarCodeType type = layout::BarCodeType::pnbc11Digit;
+    if (typeText == "5")
+        type = layout::BarCodeType::pnbc5Digit;
+    else if (typeText == "9")
+        type = layout::BarCodeType::pnbc9Digit;
+    else if (typeText != "11")
+        throw UsageError{"--type takes 5, 9 or 11"};
+    const std::string address = a.positional.size() > 1 ? a.positional[1] : std::string();
+    const std::string printed = layout::postnet::printedString(a.positional[0], address, type);
+    if (printed.empty())
+        throw std::runtime_error("\"" + a.positional[0] + "\" is not a ZIP code POSTNET can print (5 digits or ZIP+4)");
+    std::string bars = layout::postnet::barPattern(printed);
+    for (char& b : bars)
+        b = b == '1' ? 'F' : 'H';
+    std::cout << bars << "\n";
+    return 0;
+}
+
 int imb(const Args& a)
 {
     const layout::imb::Encoded e = layout::imb::Encode(a.positional[0], a.positional[1]);
@@ -131,6 +155,10 @@ void addPostalVerbs(std::vector<Verb>& verbs)
     verbs.push_back({"statezip", "ADDRESSFILE [--include-blank] [--tag]",
                      "lists records whose ZIP is not in their state's ranges (recno, name, state, zip); --tag tags them",
                      {}, {"include-blank", "tag"}, 1, 1, statezip});
+    verbs.push_back({"postnet", "ZIP [ADDRESS] [--type 5|9|11]",
+                     "the POSTNET bars of a ZIP code as F (full) and H (half); the 11-digit type adds the delivery "
+                     "point of the address to a ZIP+4",
+                     {"type"}, {}, 1, 2, postnet});
     verbs.push_back({"imb", "TRACKING ROUTING",
                      "the 65 bars of a USPS Intelligent Mail barcode as A, D, F and T (routing may be \"\")", {}, {},
                      1, 2, imb});

@@ -187,3 +187,48 @@ TEST(RenderLayout, PrintsOnlyItsOwnOutput) {
     EXPECT_EQ(r.err, QString());
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Rendered 1 objects"))) << r.out.toStdString();
 }
+
+// The postnet verb's bars against zint's own POSTNET symbol: its top row has a module set for every
+// full bar, its bottom row one for every bar.
+TEST(PostnetVerb, BarsMatchZint) {
+    struct Case {
+        const char* zip;
+        const char* address;
+        const char* type;
+        int bars;
+    } cases[] = {{"12345", "", "5", 32},
+                 {"10494", "267 SPRING ST APT 4", "11", 32},
+                 {"12345-6789", "", "9", 52},
+                 {"12345-6789", "123 MAIN ST APT 4B", "11", 62}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zip);
+        BatchRun r = batch({QStringLiteral("postnet"), QString::fromLatin1(c.zip), QString::fromLatin1(c.address),
+                            QStringLiteral("--type"), QString::fromLatin1(c.type)});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const std::string ours = r.out.trimmed().toStdString();
+        EXPECT_EQ(static_cast<int>(ours.size()), c.bars);
+        // zint adds the check digit itself: hand it the digits without ours.
+        std::string digits = postnet::codeDigits(c.zip, c.address,
+                                                 std::string(c.type) == "5"   ? BarCodeType::pnbc5Digit
+                                                 : std::string(c.type) == "9" ? BarCodeType::pnbc9Digit
+                                                                              : BarCodeType::pnbc11Digit);
+        QProcess z;
+        z.start(QStringLiteral("zint"), {QStringLiteral("-b"), QStringLiteral("POSTNET"), QStringLiteral("--dump"),
+                                         QStringLiteral("-d"), QString::fromStdString(digits)});
+        if (!z.waitForFinished(30000) || z.exitStatus() != QProcess::NormalExit)
+            GTEST_SKIP() << "zint is not installed";
+        const QStringList rows = QString::fromLatin1(z.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_GE(rows.size(), 2);
+        std::string top;
+        // Hex groups of 8 modules; the last may be a single digit of 4.
+        for (const QString& group : rows[0].split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            for (int bit = 4 * static_cast<int>(group.size()) - 1; bit >= 0; --bit)
+                top += (group.toInt(nullptr, 16) >> bit) & 1 ? '1' : '0';
+        std::string theirs;
+        for (size_t m = 0; m < top.size() && theirs.size() < ours.size(); m += 2)
+            theirs += top[m] == '1' ? 'F' : 'H';
+        EXPECT_EQ(ours, theirs);
+    }
+    BatchRun bad = batch({QStringLiteral("postnet"), QStringLiteral("1234")});
+    EXPECT_EQ(bad.status, 1);
+}
