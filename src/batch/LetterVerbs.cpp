@@ -1,13 +1,13 @@
 #include "Batch.h"
 
 #include "CodePage.h"
+#include "File.h"
 #include "LetterPrint.h"
 #include "LetterStore.h"
 #include "ProgramDir.h"
 #include "RecordChoice.h"
 #include "RecordSource.h"
 #include "Rtf.h"
-#include "Run.h"
 #include "SystemTables.h"
 #include "Table.h"
 
@@ -80,13 +80,7 @@ int letterExport(const Args& a)
     openLetters(letters);
     findLetter(letters, a.positional[0]);
     const std::string body = letters.getMemo("RTF");
-    store::NewFile out(a.positional[1]);
-    {
-        store::File f(out.path(), store::File::Mode::CreateNew);
-        f.writeAt(body.data(), body.size(), 0);
-        f.sync();
-    }
-    out.commit();
+    store::writeNewFile(a.positional[1], body);
     return 0;
 }
 

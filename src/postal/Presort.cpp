@@ -209,12 +209,7 @@ void WriteListing(const std::string& path, const std::vector<std::string>& lines
         text += l + "\r\n";
     try {
         // Private to this run until whole: two runs never write into one file.
-        store::NewFile out(path);
-        store::File f(out.path(), store::File::Mode::CreateNew);
-        f.writeAt(text.data(), text.size(), 0);
-        f.sync();
-        f.close();
-        out.commit();
+        store::writeNewFile(path, text);
     } catch (const store::Error& e) {
         throw std::runtime_error("Unable to write " + path + ": " + e.cause());
     }

@@ -59,6 +59,15 @@ bool faultPoint(const char* op) {
     return true;
 }
 
+std::string groupedNumber(uint64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 std::string errnoWords(int err) {
     switch (err) {
         case ENOSPC: return "the disk is full";
@@ -352,6 +361,13 @@ std::string siblingFor(const std::string& path, const char* upperExt) {
     return replaceExtension(path, ext);
 }
 
+std::string companionPath(const std::string& path, const char* upperExt) {
+    std::string lower = upperExt;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    std::string found = findSibling(path, lower);
+    return found.empty() ? siblingFor(path, upperExt) : found;
+}
+
 std::string findSibling(const std::string& path, const std::string& ext) {
     std::string want = baseName(replaceExtension(path, ext));
     std::string exact = dirName(path) + want;
@@ -404,6 +420,16 @@ std::vector<std::string> withStem(const std::string& stem) {
 }
 
 }  // namespace
+
+void writeNewFile(const std::string& target, const std::string& bytes) {
+    NewFile out(target);
+    {
+        File f(out.path(), File::Mode::CreateNew);
+        f.writeAt(bytes.data(), bytes.size(), 0);
+        f.sync();
+    }
+    out.commit();
+}
 
 void NewFile::commit() {
     if (done_) return;

@@ -70,6 +70,12 @@ std::vector<std::string> tableFiles(const std::string& dbfPath);
 // would write any file of the table at `source`, however either is spelt.
 bool writesIntoTable(const std::string& target, const std::string& source, bool targetIsTable);
 
+// "1,234": thousands grouped with commas.
+std::string groupedNumber(uint64_t n);
+
+// Writes a whole new file through a NewFile: synced, then renamed over the target.
+void writeNewFile(const std::string& target, const std::string& bytes);
+
 // An errno value in words for a message: ENOSPC "the disk is full", EIO "the disk reported an
 // input/output error", ...
 std::string errnoWords(int err);
@@ -126,6 +132,8 @@ std::string stemOf(const std::string& path);       // the path without its exten
 std::string replaceExtension(const std::string& path, const std::string& ext);  // ext with dot
 // Sibling path with an extension (given in upper case) in the letter case of path's own extension.
 std::string siblingFor(const std::string& path, const char* upperExt);
+// The sibling with that extension as it is stored (any letter case), else the name siblingFor gives.
+std::string companionPath(const std::string& path, const char* upperExt);
 // Finds path's sibling with the given extension, matching the stem and extension without regard to case.
 // Returns "" when there is none.
 std::string findSibling(const std::string& path, const std::string& ext);

@@ -1,5 +1,7 @@
 #include "InputFile.h"
 
+#include "File.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -11,15 +13,6 @@
 namespace addrova::store {
 
 namespace {
-
-std::string grouped(uint64_t n) {
-    std::string digits = std::to_string(n), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
 
 // "64 MiB", "1.5 KiB": whole units, or one decimal when it is not 0.
 std::string shortSize(uint64_t bytes) {
@@ -49,14 +42,14 @@ std::string statusProblem(const struct stat& st, uint64_t maxBytes) {
 std::string errnoProblem(int err) {
     if (err == ENOENT) return "does not exist";
     if (err == EACCES) return "cannot be read: permission denied";
-    return std::string("cannot be read: ") + std::strerror(err);
+    return "cannot be read: " + errnoWords(err);
 }
 
 }  // namespace
 
 std::string ByteSizeText(uint64_t bytes) {
-    if (bytes < 1024) return grouped(bytes) + (bytes == 1 ? " byte" : " bytes");
-    return shortSize(bytes) + " (" + grouped(bytes) + " bytes)";
+    if (bytes < 1024) return groupedNumber(bytes) + (bytes == 1 ? " byte" : " bytes");
+    return shortSize(bytes) + " (" + groupedNumber(bytes) + " bytes)";
 }
 
 std::string InputFileProblem(const std::string& path, uint64_t maxBytes) {
@@ -119,11 +112,8 @@ std::string ReadInputFile(const std::string& path, std::string& out, uint64_t ma
 std::string InputTableProblem(const std::string& dbfPath) {
     std::string problem = InputFileProblem(dbfPath);
     if (!problem.empty()) return dbfPath + " " + problem;
-    const auto slash = dbfPath.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? std::string() : dbfPath.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? dbfPath : dbfPath.substr(slash + 1);
-    const auto dot = base.find_last_of('.');
-    const std::string stem = dot == std::string::npos ? base : base.substr(0, dot);
+    const std::string dir = dirName(dbfPath);
+    const std::string stem = baseName(stemOf(dbfPath));
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return {};
     while (const dirent* e = ::readdir(d)) {

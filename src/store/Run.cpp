@@ -2,6 +2,7 @@
 
 #include "AddressFile.h"
 #include "File.h"
+#include "InputFile.h"
 #include "Table.h"
 
 #include <cerrno>
@@ -19,11 +20,9 @@ namespace {
 std::string recordPath(const std::string& dbfPath) { return siblingName(dbfPath, ".run"); }
 
 std::string readWhole(const std::string& path) {
-    File f(path, File::Mode::Read);
-    uint64_t size = f.size();
-    if (size > (1u << 16)) throw FormatError(path, "Cannot read", "not a run record (too large)");
-    std::string text(size, '\0');
-    f.readExact(text.data(), text.size(), 0, "run record");
+    std::string text;
+    const std::string problem = ReadInputFile(path, text, 1u << 16);
+    if (!problem.empty()) throw FormatError(path, "Cannot read the run record", problem);
     return text;
 }
 
@@ -79,10 +78,6 @@ void copyWhole(const std::string& from, const std::string& to) {
     out.commit();
 }
 
-std::string siblingOrDefault(const std::string& dbfPath, const char* lower, const char* upper) {
-    std::string s = findSibling(dbfPath, lower);
-    return s.empty() ? siblingFor(dbfPath, upper) : s;
-}
 
 }  // namespace
 
@@ -116,15 +111,6 @@ std::string afterText(const RunRecord& r) {
 }
 
 }  // namespace
-
-std::string groupedNumber(uint64_t n) {
-    std::string digits = std::to_string(n), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
 
 std::optional<RunRecord> runRecordOf(const std::string& dbfPath) {
     try {
@@ -164,7 +150,7 @@ bool restoreInterruptedRun(const std::string& dbfPath) {
     if (!run) return false;
     if (run->copy.empty())
         throw Error(dbfPath, "Cannot put back the copy", "the record of the interrupted run names no copy");
-    putBackCopy(dbf, run->copy, siblingOrDefault(dbfPath, ".fpt", ".FPT"), siblingOrDefault(dbfPath, ".cdx", ".CDX"));
+    putBackCopy(dbf, run->copy, companionPath(dbfPath, ".FPT"), companionPath(dbfPath, ".CDX"));
     File::remove(recordPath(dbfPath));
     if (!run->keepCopy) removeCopy(run->copy);
     syncFolder(dbfPath);

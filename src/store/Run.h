@@ -64,8 +64,6 @@ class File;
 // stays the open, locked file; an index the copy lacks is deleted.
 void putBackCopy(File& dbf, const std::string& copyDbf, const std::string& memoPath, const std::string& indexPath);
 
-// "1,234" (thousands grouped with commas).
-std::string groupedNumber(uint64_t n);
 
 // The cause of a failure in words for a message ("the disk is full"), from an Error's cause or an
 // exception's text.

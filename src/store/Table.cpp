@@ -233,9 +233,7 @@ void Table::setTurboRead(bool on) { dbf_.setReadAhead(on); }
 // The structural index
 
 std::string Table::indexPath() const {
-    if (cdx_.isOpen()) return cdx_.path();
-    std::string found = findSibling(dbf_.path(), ".cdx");
-    return found.empty() ? siblingFor(dbf_.path(), ".CDX") : found;
+    return cdx_.isOpen() ? cdx_.path() : companionPath(dbf_.path(), ".CDX");
 }
 
 void Table::openStructural(bool writable) {
@@ -1490,10 +1488,8 @@ void commitPackFiles(const std::string& marker, const PackFiles& from, const std
 // Uncommitted leftovers are private files of a dead process and go with the other temporaries.
 bool Table::recoverPack(const std::string& path, bool writable) {
     std::string marker = packMarker(path);
-    std::string memoPath = findSibling(path, ".fpt");
-    if (memoPath.empty()) memoPath = siblingFor(path, ".FPT");
-    std::string indexPath = findSibling(path, ".cdx");
-    if (indexPath.empty()) indexPath = siblingFor(path, ".CDX");
+    const std::string memoPath = companionPath(path, ".FPT");
+    const std::string indexPath = companionPath(path, ".CDX");
     if (!File::exists(marker)) {
         // Fixed names of an older version's pack (too long to exist for some tables).
         if (writable)
